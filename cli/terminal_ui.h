@@ -1,0 +1,25 @@
+// The command-line tool's user interface: messages on standard error, questions answered
+// from a default given on the command line (never read from the terminal, so it never hangs).
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "common/userinterface.h"
+
+namespace qw::cli {
+
+class TTerminalUserInterface : public TUserInterface {
+public:
+    TAnswer defaultAnswer = TAnswer::an_cancel;
+    bool quiet = false;  // suppresses information messages and progress
+    int errors = 0;
+
+    void message(TMessageKind kind, const std::string& text) override;
+    TAnswer ask(TQuestionKind kind, const std::string& text) override;
+    void progressBegin(const std::string& caption, std::int64_t maximum) override;
+    bool progress(std::int64_t position) override;
+    void progressEnd() override;
+};
+
+}  // namespace qw::cli

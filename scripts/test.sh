@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the whole suite, then the
+# core library's tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then a
+# short run of every fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+jobs=$(nproc)
+
+echo "== build and test"
+cmake -S . -B build -G Ninja -DQW_BENCH=ON >/dev/null
+cmake --build build -j "$jobs"
+
+echo "== fuzz targets (short run)"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQW_FUZZ=ON -DQW_TESTS=OFF -DQW_CORE_ONLY=ON >/dev/null
+cmake --build build-fuzz -j "$jobs"
+scripts/fuzz-smoke.sh build-fuzz
+
+echo "== core tests with sanitizers"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQW_SANITIZE=ON -DQW_CORE_ONLY=ON >/dev/null
+cmake --build build-asan -j "$jobs" --target qw_core_tests qw
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan -L core --output-on-failure -j "$jobs"
+
+echo "== all tests"
+ctest --test-dir build --output-on-failure -j "$jobs"

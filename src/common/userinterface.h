@@ -1,0 +1,60 @@
+// The channel through which core operations talk to the user.
+//
+// Core code never shows anything itself: it reports messages, asks questions and reports
+// progress through this interface. The GUI implements it with message boxes and progress
+// bars, the command-line tool on the terminal, tests with a recording fake.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qw {
+
+enum class TMessageKind { mk_error, mk_warning, mk_information };
+
+enum class TAnswer { an_yes, an_no, an_cancel };
+
+enum class TQuestionKind {
+    qk_yesnocancel,  // Yes / No / Cancel
+    qk_yescancel,    // Yes / Cancel
+};
+
+class TUserInterface {
+public:
+    virtual ~TUserInterface() = default;
+
+    // An error, warning or information message; the text is shown exactly as given.
+    virtual void message(TMessageKind kind, const std::string& text) = 0;
+
+    // A question; the answer is one of the buttons the kind offers.
+    virtual TAnswer ask(TQuestionKind kind, const std::string& text) = 0;
+
+    // Progress of a long operation: begin with a caption and a maximum, then positions,
+    // then end. Returns false from progress() when the user asked to cancel.
+    virtual void progressBegin(const std::string& caption, std::int64_t maximum) = 0;
+    virtual bool progress(std::int64_t position) = 0;
+    virtual void progressEnd() = 0;
+
+    // Busy indication for short operations without a known length (the busy cursor).
+    virtual void busy(bool /*on*/) {}
+
+    void error(const std::string& text) { message(TMessageKind::mk_error, text); }
+    void warning(const std::string& text) { message(TMessageKind::mk_warning, text); }
+    void information(const std::string& text) { message(TMessageKind::mk_information, text); }
+};
+
+// An interface that shows nothing and answers every question with a fixed answer.
+class TSilentUserInterface : public TUserInterface {
+public:
+    explicit TSilentUserInterface(TAnswer answer = TAnswer::an_cancel) : answer_(answer) {}
+    void message(TMessageKind, const std::string&) override {}
+    TAnswer ask(TQuestionKind, const std::string&) override { return answer_; }
+    void progressBegin(const std::string&, std::int64_t) override {}
+    bool progress(std::int64_t) override { return true; }
+    void progressEnd() override {}
+
+private:
+    TAnswer answer_;
+};
+
+}  // namespace qw
