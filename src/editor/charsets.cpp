@@ -1,0 +1,67 @@
+#include "editor/charsets.h"
+
+namespace qw {
+
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        char x = a[k], y = b[k];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TFontType FontTypeOf(std::string_view fontName) {
+    if (!fontName.empty() && fontName.front() == '*') return ft_spectrum;
+    if (!fontName.empty() && fontName.front() == '#') return ft_chx;
+    return ft_windows;
+}
+
+bool IsValidChxFont(std::string_view data) {
+    return data.size() >= 517 && getWordLE(data, 5 + 2 * 32) != 0;
+}
+
+const bytestring* TSpectrumCharsetTable::Find(std::string_view name) const {
+    for (const auto& entry : entries_)
+        if (sameName(entry.name, name)) return &entry.data;
+    return nullptr;
+}
+
+const bytestring* TSpectrumCharsetTable::GlyphData(std::string_view name) const {
+    const TFontType type = FontTypeOf(name);
+    if (type == ft_windows) return nullptr;
+    if (const bytestring* data = Find(name)) return data;
+    return type == ft_spectrum ? Standard() : nullptr;
+}
+
+void TSpectrumCharsetTable::Set(std::string_view name, bytestring data) {
+    for (auto& entry : entries_)
+        if (sameName(entry.name, name)) {
+            entry.data = std::move(data);
+            return;
+        }
+    entries_.push_back({std::string(name), std::move(data)});
+}
+
+bool TSpectrumCharsetTable::Add(std::string_view name, bytestring data) {
+    if (Contains(name)) return false;
+    entries_.push_back({std::string(name), std::move(data)});
+    return true;
+}
+
+bool TSpectrumCharsetTable::Remove(std::string_view name) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+        if (sameName(it->name, name)) {
+            entries_.erase(it);
+            return true;
+        }
+    return false;
+}
+
+}  // namespace qw
