@@ -2,10 +2,13 @@
 
 namespace qw::cli {
 
+TCommand blocksCommand(CLI::App& app);
+TCommand convertCommand(CLI::App& app);
+TCommand extractCommand(CLI::App& app);
 TCommand numberCommand(CLI::App& app);
 
 const std::vector<TCommandSetup>& allCommands() {
-    static const std::vector<TCommandSetup> commands = {numberCommand};
+    static const std::vector<TCommandSetup> commands = {blocksCommand, convertCommand, extractCommand, numberCommand};
     return commands;
 }
 

@@ -361,10 +361,6 @@ std::uint8_t SaveMetaFile(const TSpectrumFile& document, bytestring& out, bool& 
     return code;
 }
 
-std::uint8_t SaveMetaFile(TSpectrumFile& document, bytestring& out, bool& notAllSaved, const TSaveOptions& options) {
-    return SaveMetaFile(std::as_const(document), out, notAllSaved, options);
-}
-
 void RegisterMetaFileCodec() {
     TMetaFileCodec codec;
     codec.write = [](const TSpectrumFile& document, bytestring& out) {

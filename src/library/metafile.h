@@ -53,8 +53,6 @@ std::uint8_t LoadMetaFile(TSpectrumFile& document, std::string_view bytes, const
 // always cleared. On failure `out` is empty and the message is shown when options ask for it.
 std::uint8_t SaveMetaFile(const TSpectrumFile& document, bytestring& out, bool& notAllSaved,
                           const TSaveOptions& options);
-// The same for writer tables whose entries take a mutable document.
-std::uint8_t SaveMetaFile(TSpectrumFile& document, bytestring& out, bool& notAllSaved, const TSaveOptions& options);
 
 // Appends the blocks of the meta file `bytes` to the document. With info the file kind blocks
 // (thmfile, crcText, fileSize) come first and a version block follows a valid header. With a

@@ -1,0 +1,102 @@
+// qw blocks, convert, extract: the file library on the command line.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "commands.h"
+#include "common/safefile.h"
+#include "common/text.h"
+#include "library/dispatch.h"
+#include "library/spectrumfile.h"
+
+namespace qw::cli {
+namespace {
+
+// Loads a file as the block list window does: the reader, then the analysis pass.
+bool loadDocument(const std::string& path, TSpectrumFile& document, TTerminalUserInterface& ui) {
+    filetypes kind = KindFromFileName(path);
+    if (!CanLoadKind(kind)) {
+        ui.error("File extension " + std::string(FileNameExtension(path)) + " not supported. File not loaded!");
+        return false;
+    }
+    TLoadOptions options;
+    options.ui = &ui;
+    options.showErrors = true;
+    if (LoadSpectrumFile(document, path, options) == invalidfile) {
+        if (ui.errors == 0) ui.error("File " + path + " could not be loaded");
+        return false;
+    }
+    document.SplitDataBlocks(true);
+    return true;
+}
+
+int listBlocks(const std::string& path, TTerminalUserInterface& ui) {
+    TSpectrumFile document;
+    if (!loadDocument(path, document, ui)) return 1;
+    std::string out;
+    for (int i = 0; i < document.GetBlockCount(); ++i) {
+        out += document.GetBlockNumberText(i);
+        out += '\t';
+        out += BlockTypeName(document.GetBlockType(i));
+        for (int field = df_description1; field <= df_pause; ++field) {
+            out += '\t';
+            out += Cp1252ToUtf8(document.GetDescriptorField(i, field));
+        }
+        out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
+
+int convertFile(const std::string& in, const std::string& outPath, TTerminalUserInterface& ui) {
+    TSpectrumFile document;
+    if (!loadDocument(in, document, ui)) return 1;
+    return SaveBlockList(document, outPath, ui) ? 0 : 1;
+}
+
+int extractBlock(const std::string& path, int block, const std::string& outPath, TTerminalUserInterface& ui) {
+    TSpectrumFile document;
+    if (!loadDocument(path, document, ui)) return 1;
+    if (block < 0 || block >= document.GetBlockCount()) {
+        ui.error("No block " + std::to_string(block) + ": the file has " + std::to_string(document.GetBlockCount()) +
+                 " blocks (0 to " + std::to_string(document.GetBlockCount() - 1) + ")");
+        return 1;
+    }
+    if (!WriteFileSafely(outPath, document.GetBlockData(block))) {
+        ui.error("Could not write file to disk!");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TCommand blocksCommand(CLI::App& app) {
+    auto* sub = app.add_subcommand("blocks", "List the blocks of a file, one tab-separated line each: number, type, "
+                                             "description 1 and 2, length, load address, skip, expand, CRC, pause");
+    auto file = std::make_shared<std::string>();
+    sub->add_option("FILE", *file, "A Spectrum file")->required();
+    return {sub, [file](TTerminalUserInterface& ui) { return listBlocks(*file, ui); }};
+}
+
+TCommand convertCommand(CLI::App& app) {
+    auto* sub = app.add_subcommand("convert", "Convert a file into the format of OUT's extension");
+    auto in = std::make_shared<std::string>();
+    auto out = std::make_shared<std::string>();
+    sub->add_option("IN", *in, "The file to read")->required();
+    sub->add_option("OUT", *out, "The file to write (replaced only when writing succeeds)")->required();
+    return {sub, [in, out](TTerminalUserInterface& ui) { return convertFile(*in, *out, ui); }};
+}
+
+TCommand extractCommand(CLI::App& app) {
+    auto* sub = app.add_subcommand("extract", "Write the bytes of one block to a file");
+    auto file = std::make_shared<std::string>();
+    auto out = std::make_shared<std::string>();
+    auto block = std::make_shared<int>(-1);
+    sub->add_option("FILE", *file, "A Spectrum file")->required();
+    sub->add_option("-b,--block", *block, "The block's index, as `qw blocks` lists them from 0")->required();
+    sub->add_option("-o,--output", *out, "The file to write")->required();
+    return {sub, [file, block, out](TTerminalUserInterface& ui) { return extractBlock(*file, *block, *out, ui); }};
+}
+
+}  // namespace qw::cli

@@ -1,0 +1,107 @@
+#include "library/dispatch.h"
+
+#include "common/safefile.h"
+#include "library/metafile.h"
+#include "library/spectrumfile.h"
+#include "library/tap.h"
+
+namespace qw {
+
+namespace {
+
+// Readers return their format's code, 0 meaning success.
+using TReader = std::uint8_t (*)(TSpectrumFile&, std::string_view, const TLoadOptions&);
+using TWriter = std::uint8_t (*)(const TSpectrumFile&, bytestring&, bool&, const TSaveOptions&);
+
+// TAP files share their extension with Warajevo tapes; the content decides.
+std::uint8_t loadTapeImage(TSpectrumFile& document, std::string_view bytes, const TLoadOptions& options,
+                           filetypes& kind) {
+    if (DetectTapKind(bytes) == warajevotapefile) {
+        kind = warajevotapefile;
+        TLoadOptions quiet = options;
+        quiet.showErrors = false;
+        return LoadWarajevo(document, bytes, quiet);
+    }
+    return LoadTap(document, bytes, options);
+}
+
+TReader readerOf(filetypes kind) {
+    switch (kind) {
+        case bscfile: return LoadBasinCode;
+        case bsdfile: return LoadBasinData;
+        case thmfile: return LoadMetaFile;
+        default: return nullptr;
+    }
+}
+
+TWriter writerOf(filetypes kind) {
+    switch (kind) {
+        case luntertapefile: return SaveTap;
+        case thmfile: return SaveMetaFile;
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+bool CanLoadKind(filetypes kind) {
+    return kind == luntertapefile || kind == warajevotapefile || readerOf(kind) != nullptr;
+}
+
+bool CanSaveKind(filetypes kind) { return writerOf(kind) != nullptr; }
+
+filetypes LoadFromStream(TSpectrumFile& document, std::string_view bytes, const TLoadOptions& options) {
+    RegisterMetaFileCodec();
+    filetypes kind = KindFromFileName(options.fileName);
+    document.BeginUpdate();
+    std::uint8_t code = 1;
+    if (kind == luntertapefile || kind == warajevotapefile) {
+        code = loadTapeImage(document, bytes, options, kind);
+    } else if (TReader reader = readerOf(kind)) {
+        code = reader(document, bytes, options);
+    }
+    document.EndUpdate();
+    return code == 0 ? kind : invalidfile;
+}
+
+filetypes LoadSpectrumFile(TSpectrumFile& document, const std::string& path, TLoadOptions options) {
+    bytestring bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        if (options.ui) options.ui->error("Could not read file " + path);
+        return invalidfile;
+    }
+    options.fileName = path;
+    options.fileSize = static_cast<std::int64_t>(bytes.size());
+    return LoadFromStream(document, bytes, options);
+}
+
+bool SaveToBytes(const TSpectrumFile& document, const std::string& fileName, bytestring& out, bool& notAllSaved,
+                 TUserInterface& ui) {
+    RegisterMetaFileCodec();
+    notAllSaved = false;
+    out.clear();
+    TWriter writer = writerOf(KindFromFileName(fileName));
+    if (!writer) {
+        ui.error(kUnsupportedSaveMessage);
+        return false;
+    }
+    TSaveOptions options;
+    options.ui = &ui;
+    options.fileName = fileName;
+    options.showErrors = true;
+    return writer(document, out, notAllSaved, options) == 0;
+}
+
+bool SaveBlockList(const TSpectrumFile& document, const std::string& fileName, TUserInterface& ui) {
+    bytestring bytes;
+    bool notAllSaved = false;
+    if (!SaveToBytes(document, fileName, bytes, notAllSaved, ui)) return false;
+    if (notAllSaved) ui.warning(kNotAllSavedMessage);
+    if (!WriteFileSafely(fileName, bytes)) {
+        ui.error(kWriteFailedMessage);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qw

@@ -1,0 +1,42 @@
+// The load and save dispatchers: choose the reader or writer of a file by its kind.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/bytes.h"
+#include "library/fileio.h"
+#include "library/filekinds.h"
+
+namespace qw {
+
+class TSpectrumFile;
+
+inline constexpr const char* kUnsupportedSaveMessage = "Could not save unsupported file format!";
+inline constexpr const char* kNotAllSavedMessage = "Not all blocks could be saved!";
+inline constexpr const char* kWriteFailedMessage = "Could not write file to disk!";
+
+// Whether files of the kind can be loaded / saved here.
+bool CanLoadKind(filetypes kind);
+bool CanSaveKind(filetypes kind);
+
+// Loads the file's bytes into the document by the kind of options.fileName. The result is the
+// kind (as the content checks settled it), or invalidfile when the kind has no reader or the
+// reader failed; the blocks read before a failure stay in the document.
+filetypes LoadFromStream(TSpectrumFile& document, std::string_view bytes, const TLoadOptions& options);
+
+// Reads the file at `path` and loads it as above; invalidfile when it cannot be read.
+filetypes LoadSpectrumFile(TSpectrumFile& document, const std::string& path, TLoadOptions options);
+
+// Writes the document in the format of the kind of `fileName` into `out`. False, with the
+// message shown, when the kind has no writer or the writer failed; notAllSaved tells that
+// some blocks could not be represented (the bytes are still valid).
+bool SaveToBytes(const TSpectrumFile& document, const std::string& fileName, bytestring& out, bool& notAllSaved,
+                 TUserInterface& ui);
+
+// The save dispatcher: writes the document to `fileName` in the format of its kind. The file
+// is replaced only when the whole new content was written; "Not all blocks could be saved!"
+// is shown as a warning and the save still succeeds.
+bool SaveBlockList(const TSpectrumFile& document, const std::string& fileName, TUserInterface& ui);
+
+}  // namespace qw
