@@ -1,4 +1,4 @@
-// Benchmarks of Part 2.1: keyword recognition on typical typed lines.
+// Keyword recognition benchmarks on typical typed lines.
 #include <benchmark/benchmark.h>
 
 #include <array>

@@ -1,4 +1,4 @@
-// Part 2.1: Token tables.
+// The keyword tables of the BASIC dialects, keyword display and keyword recognition.
 #include "basic/tokens.h"
 
 #include <algorithm>

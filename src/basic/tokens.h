@@ -1,4 +1,4 @@
-// Part 2.1: Token tables.
+// The keyword tables of the BASIC dialects, keyword display and keyword recognition.
 //
 // The vocabulary of the BASIC dialects the editor understands: which byte stands for which
 // keyword in each token mode, how a keyword is shown, which tokens take a leading blank, how
@@ -37,7 +37,7 @@ inline constexpr int tokenModeCount = 5;
 // True for 0..4; anything else is not a token mode (the editor ignores such values).
 constexpr bool IsTokenMode(int value) { return value >= tm_none && value <= tm_beta4; }
 
-// Some token codes that other Parts test for.
+// Token codes that the listing, tokenizer and editor test for.
 inline constexpr std::uint8_t tk_onerror = 157;  // Beta BASIC "ON ERROR "
 inline constexpr std::uint8_t tk_on = 158;       // Beta BASIC "ON "
 inline constexpr std::uint8_t tk_else = 148;     // Beta BASIC "ELSE "

@@ -34,7 +34,7 @@ struct TSpecifier {
 };
 
 std::optional<TSpecifier> ReadSpecifier(std::string_view format, std::size_t percent) {
-    TSpecifier spec;
+    TSpecifier conv;
     std::size_t p = percent + 1;
     const auto readNumber = [&](int& out) {
         long long value = 0;
@@ -48,21 +48,21 @@ std::optional<TSpecifier> ReadSpecifier(std::string_view format, std::size_t per
         return any;
     };
     if (p < format.size() && format[p] == '-') {
-        spec.leftAlign = true;
+        conv.leftAlign = true;
         ++p;
     }
-    readNumber(spec.width);
+    readNumber(conv.width);
     if (p < format.size() && format[p] == '.') {
         ++p;
-        spec.precision = 0;
-        readNumber(spec.precision);
+        conv.precision = 0;
+        readNumber(conv.precision);
     }
     if (p >= format.size()) return std::nullopt;
     const char type = static_cast<char>(format[p] | 0x20);
     if (type != 'd' && type != 'u' && type != 'x' && type != 's') return std::nullopt;
-    spec.type = type;
-    spec.end = p + 1;
-    return spec;
+    conv.type = type;
+    conv.end = p + 1;
+    return conv;
 }
 
 std::optional<std::int64_t> ReadDecimal64(std::string_view text) {
@@ -95,18 +95,18 @@ std::optional<std::int64_t> ReadHex64(std::string_view text) {
     return value;
 }
 
-std::string Pad(std::string text, const TSpecifier& spec) {
-    if (spec.width > 0 && text.size() < static_cast<std::size_t>(spec.width)) {
-        const std::string fill(static_cast<std::size_t>(spec.width) - text.size(), ' ');
-        text = spec.leftAlign ? text + fill : fill + text;
+std::string Pad(std::string text, const TSpecifier& conv) {
+    if (conv.width > 0 && text.size() < static_cast<std::size_t>(conv.width)) {
+        const std::string fill(static_cast<std::size_t>(conv.width) - text.size(), ' ');
+        text = conv.leftAlign ? text + fill : fill + text;
     }
     return text;
 }
 
-std::string FormatInteger(std::int64_t value, const TSpecifier& spec) {
+std::string FormatInteger(std::int64_t value, const TSpecifier& conv) {
     bool negative = false;
     std::uint64_t magnitude;
-    if (spec.type == 'd') {
+    if (conv.type == 'd') {
         negative = value < 0;
         magnitude = negative ? static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(value)
                              : static_cast<std::uint64_t>(value);
@@ -116,30 +116,30 @@ std::string FormatInteger(std::int64_t value, const TSpecifier& spec) {
     } else {
         magnitude = static_cast<std::uint64_t>(value);
     }
-    const unsigned base = spec.type == 'x' ? 16 : 10;
+    const unsigned base = conv.type == 'x' ? 16 : 10;
     std::string digits;
     do {
         digits.push_back("0123456789ABCDEF"[magnitude % base]);
         magnitude /= base;
     } while (magnitude != 0);
-    if (spec.precision > 0 && digits.size() < static_cast<std::size_t>(spec.precision))
-        digits.append(static_cast<std::size_t>(spec.precision) - digits.size(), '0');
+    if (conv.precision > 0 && digits.size() < static_cast<std::size_t>(conv.precision))
+        digits.append(static_cast<std::size_t>(conv.precision) - digits.size(), '0');
     if (negative) digits.push_back('-');
     std::reverse(digits.begin(), digits.end());
-    return Pad(std::move(digits), spec);
+    return Pad(std::move(digits), conv);
 }
 
-std::string FormatOne(const TFormatArg& arg, const TSpecifier& spec) {
-    if (spec.type == 's') {
+std::string FormatOne(const TFormatArg& arg, const TSpecifier& conv) {
+    if (conv.type == 's') {
         std::string text = arg.IsInteger() ? std::to_string(arg.Integer()) : arg.Text();
-        if (spec.precision >= 0 && text.size() > static_cast<std::size_t>(spec.precision))
-            text.resize(static_cast<std::size_t>(spec.precision));
-        return Pad(std::move(text), spec);
+        if (conv.precision >= 0 && text.size() > static_cast<std::size_t>(conv.precision))
+            text.resize(static_cast<std::size_t>(conv.precision));
+        return Pad(std::move(text), conv);
     }
-    if (arg.IsInteger()) return FormatInteger(arg.Integer(), spec);
-    const auto number = spec.type == 'x' ? ReadHex64(arg.Text()) : ReadDecimal64(arg.Text());
-    if (number) return FormatInteger(*number, spec);
-    return Pad(arg.Text(), spec);
+    if (arg.IsInteger()) return FormatInteger(arg.Integer(), conv);
+    const auto number = conv.type == 'x' ? ReadHex64(arg.Text()) : ReadDecimal64(arg.Text());
+    if (number) return FormatInteger(*number, conv);
+    return Pad(arg.Text(), conv);
 }
 
 // A format cut into literal runs and conversions, for reading values back.
@@ -168,9 +168,9 @@ std::vector<TPiece> SplitFormat(std::string_view format) {
             i += 2;
             continue;
         }
-        if (const auto spec = ReadSpecifier(format, i)) {
-            pieces.push_back(TPiece{true, spec->type == 'u' ? 'd' : spec->type, {}});
-            i = spec->end;
+        if (const auto conv = ReadSpecifier(format, i)) {
+            pieces.push_back(TPiece{true, conv->type == 'u' ? 'd' : conv->type, {}});
+            i = conv->end;
         } else {
             addLiteral("%");
             ++i;
@@ -299,15 +299,15 @@ std::string Format(std::string_view format, const TFormatArgs& args) {
             i += 2;
             continue;
         }
-        const auto spec = ReadSpecifier(format, i);
-        if (!spec) {
+        const auto conv = ReadSpecifier(format, i);
+        if (!conv) {
             out.push_back('%');
             ++i;
             continue;
         }
-        if (next < args.size()) out += FormatOne(args[next], *spec);
+        if (next < args.size()) out += FormatOne(args[next], *conv);
         ++next;
-        i = spec->end;
+        i = conv->end;
     }
     return out;
 }

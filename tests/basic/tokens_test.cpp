@@ -1,4 +1,4 @@
-// Tests of Part 2.1: Token tables.
+// Keyword tables, keyword display and keyword recognition.
 #include "basic/tokens.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 namespace qw {
 namespace {
 
-// Shows a token line the way the listing Parts do (steps 1 and 2 of the Algorithms).
+// Shows a token line as a listing does: keyword texts with their leading blanks.
 std::string Show(const bytestring& line, Ttokenmode mode) {
     bool statementStart = true;
     std::string out;
@@ -465,7 +465,7 @@ TEST(MatchKeyword, TagFilterByMode) {
 }
 
 // ---------------------------------------------------------------------------------------
-// ReplaceKeywordsInLine: edge cases of the Part
+// ReplaceKeywordsInLine: edge cases
 
 TEST(ReplaceKeywords, GotoWithDigits) {
     EXPECT_EQ(Replaced("GOTO10", tm_48k), B({236, '1', '0'}));
