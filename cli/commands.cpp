@@ -6,9 +6,10 @@ TCommand blocksCommand(CLI::App& app);
 TCommand convertCommand(CLI::App& app);
 TCommand extractCommand(CLI::App& app);
 TCommand numberCommand(CLI::App& app);
+TCommand verifyCommand(CLI::App& app);
 
 const std::vector<TCommandSetup>& allCommands() {
-    static const std::vector<TCommandSetup> commands = {blocksCommand, convertCommand, extractCommand, numberCommand};
+    static const std::vector<TCommandSetup> commands = {blocksCommand, convertCommand, extractCommand, verifyCommand, numberCommand};
     return commands;
 }
 

@@ -8,31 +8,14 @@
 #include "common/text.h"
 #include "library/dispatch.h"
 #include "library/spectrumfile.h"
+#include "loading.h"
 
 namespace qw::cli {
 namespace {
 
-// Loads a file as the block list window does: the reader, then the analysis pass.
-bool loadDocument(const std::string& path, TSpectrumFile& document, TTerminalUserInterface& ui) {
-    filetypes kind = KindFromFileName(path);
-    if (!CanLoadKind(kind)) {
-        ui.error("File extension " + std::string(FileNameExtension(path)) + " not supported. File not loaded!");
-        return false;
-    }
-    TLoadOptions options;
-    options.ui = &ui;
-    options.showErrors = true;
-    if (LoadSpectrumFile(document, path, options) == invalidfile) {
-        if (ui.errors == 0) ui.error("File " + path + " could not be loaded");
-        return false;
-    }
-    document.SplitDataBlocks(true);
-    return true;
-}
-
 int listBlocks(const std::string& path, TTerminalUserInterface& ui) {
     TSpectrumFile document;
-    if (!loadDocument(path, document, ui)) return 1;
+    if (!LoadDocument(path, document, ui)) return 1;
     std::string out;
     for (int i = 0; i < document.GetBlockCount(); ++i) {
         out += document.GetBlockNumberText(i);
@@ -50,13 +33,13 @@ int listBlocks(const std::string& path, TTerminalUserInterface& ui) {
 
 int convertFile(const std::string& in, const std::string& outPath, TTerminalUserInterface& ui) {
     TSpectrumFile document;
-    if (!loadDocument(in, document, ui)) return 1;
+    if (!LoadDocument(in, document, ui)) return 1;
     return SaveBlockList(document, outPath, ui) ? 0 : 1;
 }
 
 int extractBlock(const std::string& path, int block, const std::string& outPath, TTerminalUserInterface& ui) {
     TSpectrumFile document;
-    if (!loadDocument(path, document, ui)) return 1;
+    if (!LoadDocument(path, document, ui)) return 1;
     if (block < 0 || block >= document.GetBlockCount()) {
         ui.error("No block " + std::to_string(block) + ": the file has " + std::to_string(document.GetBlockCount()) +
                  " blocks (0 to " + std::to_string(document.GetBlockCount() - 1) + ")");

@@ -4,6 +4,7 @@
 #include "library/metafile.h"
 #include "library/spectrumfile.h"
 #include "library/tap.h"
+#include "library/tzx.h"
 
 namespace qw {
 
@@ -30,6 +31,7 @@ TReader readerOf(filetypes kind) {
         case bscfile: return LoadBasinCode;
         case bsdfile: return LoadBasinData;
         case thmfile: return LoadMetaFile;
+        case tzxfile: return LoadTzx;
         default: return nullptr;
     }
 }

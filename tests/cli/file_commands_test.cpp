@@ -152,3 +152,35 @@ TEST_F(FileCommands, FailuresExitWithOneAndLeaveTheTargetAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileCommands, VerifyReportsEveryBasicBlock) {
+    write("demo.tap", programWithVariables());
+    auto r = RunQw("verify " + ShellQuote(path("demo.tap")));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "3\tprogramblock\tunchanged\n4\tvarsblock\tunchanged\n");
+
+    // A program line whose length runs past the block cannot be opened in the editor.
+    std::string broken = programWithVariables();
+    broken[26] = 0x40;  // length of line 10
+    broken.back() = static_cast<char>(broken.back() ^ 0x09 ^ 0x40);
+    write("broken.tap", broken);
+    r = RunQw("verify " + ShellQuote(path("broken.tap")));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("3\tprogramblock\tcannot be listed: "), std::string::npos) << r.out;
+
+    write("code.tap", tapRecord(255, "data"));
+    EXPECT_EQ(RunQw("verify " + ShellQuote(path("code.tap"))).status, 1);
+}
+
+TEST_F(FileCommands, ProgramsMadeByZmakebasVerifyUnchanged) {
+    QW_REQUIRE_CORPUS();
+    for (const auto& entry : fs::directory_iterator(qw::test::corpusDir() / "basic-text")) {
+        if (entry.path().extension() != ".tap") continue;
+        auto r = RunQw("verify " + ShellQuote(entry.path().string()));
+        EXPECT_EQ(r.status, 0) << entry.path() << "\n" << r.out;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// qw verify: checks that opening and saving every program and variables block in the editor
+// gives back the same bytes.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "commands.h"
+#include "editor/blockedit.h"
+#include "editor/document.h"
+#include "library/spectrumfile.h"
+#include "loading.h"
+
+namespace qw::cli {
+namespace {
+
+// A user interface that keeps the messages of one block for the report.
+class TCollectingUserInterface : public TSilentUserInterface {
+public:
+    std::string first;
+    void message(TMessageKind, const std::string& text) override {
+        if (first.empty()) first = text;
+    }
+};
+
+int verifyFile(const std::string& path, TTerminalUserInterface& ui) {
+    TSpectrumFile file;
+    if (!LoadDocument(path, file, ui)) return 1;
+    int checked = 0, failed = 0;
+    for (int i = 0; i < file.GetBlockCount(); ++i) {
+        const blocktypes type = file.GetBlockType(i);
+        if (!IsEditableBasicBlock(type)) continue;
+        ++checked;
+        const std::string_view stored = file.GetBlockData(i);
+        TEditorDocument document;
+        TCollectingUserInterface messages;
+        std::string verdict;
+        bytestring saved;
+        if (!OpenBasicBlock(document, type, stored, messages)) {
+            verdict = "cannot be listed: " + messages.first;
+        } else if (!BasicBlockBytes(document, type, saved, messages)) {
+            verdict = "cannot be tokenized: " + messages.first;
+        } else if (saved != stored) {
+            std::size_t at = 0;
+            while (at < saved.size() && at < stored.size() && saved[at] == stored[at]) ++at;
+            verdict = "would change from byte " + std::to_string(at) + " (" + std::to_string(stored.size()) +
+                      " bytes, " + std::to_string(saved.size()) + " after saving)";
+        }
+        if (!verdict.empty()) ++failed;
+        std::printf("%d\t%s\t%s\n", i, std::string(BlockTypeName(type)).c_str(),
+                    verdict.empty() ? "unchanged" : verdict.c_str());
+    }
+    if (checked == 0) {
+        ui.error("No program or variables block in " + path);
+        return 1;
+    }
+    return failed == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+TCommand verifyCommand(CLI::App& app) {
+    auto* sub = app.add_subcommand("verify", "Check that editing leaves every program and variables block as it is: "
+                                             "list each into the editor, tokenize it back and compare");
+    auto file = std::make_shared<std::string>();
+    sub->add_option("FILE", *file, "A Spectrum file")->required();
+    return {sub, [file](TTerminalUserInterface& ui) { return verifyFile(*file, ui); }};
+}
+
+}  // namespace qw::cli
