@@ -21,7 +21,8 @@ scripts/fuzz-smoke.sh build-fuzz
 echo "== core tests with sanitizers"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQW_SANITIZE=ON -DQW_CORE_ONLY=ON >/dev/null
 cmake --build build-asan -j "$jobs" --target qw_core_tests qw
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan -L core --output-on-failure -j "$jobs"
+# One process for the whole suite: sanitizer start-up per test would dominate the run.
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 build-asan/tests/qw_core_tests --gtest_brief=1
 
 echo "== all tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
