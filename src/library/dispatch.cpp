@@ -5,6 +5,7 @@
 #include "library/spectrumfile.h"
 #include "library/tap.h"
 #include "library/tzx.h"
+#include "library/tzxwrite.h"
 
 namespace qw {
 
@@ -40,6 +41,7 @@ TWriter writerOf(filetypes kind) {
     switch (kind) {
         case luntertapefile: return SaveTap;
         case thmfile: return SaveMetaFile;
+        case tzxfile: return SaveTzx;
         default: return nullptr;
     }
 }

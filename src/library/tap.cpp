@@ -368,7 +368,9 @@ std::uint8_t SaveTap(const TSpectrumFile& document, bytestring& out, bool& notAl
             const blocktypes type = document.GetBlockType(index);
             if (HasTapeRecord(type)) {
                 code = writeBlock(index);
-            } else if (type != commonfiletypeinfo && type != commonfileinfo) {
+            } else if (type != commonfiletypeinfo && type != commonfileinfo && type != commonversioninfo) {
+                // The file information blocks describe the file that was read, not the tape:
+                // leaving them out loses nothing.
                 notAllSaved = true;
             }
         }

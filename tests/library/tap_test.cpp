@@ -437,6 +437,10 @@ TEST(SaveTap, SetsNotAllSavedOnlyForBlocksWithoutARecord) {
     EXPECT_EQ(Save(document, &notAllSaved), Record(255, "ab"));
     EXPECT_FALSE(notAllSaved);
 
+    document.AddInfoBlock(commonversioninfo, {"1.20"});  // as a TZX or meta file brings it
+    EXPECT_EQ(Save(document, &notAllSaved), Record(255, "ab"));
+    EXPECT_FALSE(notAllSaved);
+
     document.AddInfoBlockWithPause(tzxpauseblock, {500}, 500);
     EXPECT_EQ(Save(document, &notAllSaved), Record(255, "ab"));
     EXPECT_TRUE(notAllSaved);
