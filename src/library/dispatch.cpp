@@ -1,10 +1,13 @@
 #include "library/dispatch.h"
 
 #include "common/safefile.h"
+#include "library/cswfile.h"
 #include "library/metafile.h"
+#include "library/pzx.h"
 #include "library/spectrumfile.h"
 #include "library/tap.h"
 #include "library/tzx.h"
+#include "library/textfiles.h"
 #include "library/tzxwrite.h"
 
 namespace qw {
@@ -27,12 +30,31 @@ std::uint8_t loadTapeImage(TSpectrumFile& document, std::string_view bytes, cons
     return LoadTap(document, bytes, options);
 }
 
+// PZX files are always read with their sampled data turned into pulse blocks.
+std::uint8_t loadPzxConverting(TSpectrumFile& document, std::string_view bytes, const TLoadOptions& options) {
+    TLoadOptions converting = options;
+    converting.convertSamples = true;
+    return LoadPzx(document, bytes, converting);
+}
+
+template <filetypes kind>
+std::uint8_t loadText(TSpectrumFile& document, std::string_view bytes, const TLoadOptions& options) {
+    return LoadTextFile(document, bytes, options, kind);
+}
+
 TReader readerOf(filetypes kind) {
     switch (kind) {
         case bscfile: return LoadBasinCode;
         case bsdfile: return LoadBasinData;
         case thmfile: return LoadMetaFile;
         case tzxfile: return LoadTzx;
+        case pzxfile: return loadPzxConverting;
+        case cswfile: return LoadCsw;
+        case pokefile: return LoadPokeFile;
+        case textfile: return loadText<textfile>;
+        case qwdfile: return loadText<qwdfile>;
+        case qwlfile: return loadText<qwlfile>;
+        case qwefile: return loadText<qwefile>;
         default: return nullptr;
     }
 }
@@ -42,6 +64,7 @@ TWriter writerOf(filetypes kind) {
         case luntertapefile: return SaveTap;
         case thmfile: return SaveMetaFile;
         case tzxfile: return SaveTzx;
+        case pzxfile: return SavePzx;
         default: return nullptr;
     }
 }
