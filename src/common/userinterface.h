@@ -43,6 +43,26 @@ public:
     void information(const std::string& text) { message(TMessageKind::mk_information, text); }
 };
 
+// Progress for the length of a scope: begins when made, ends when destroyed. Silent when no
+// interface is given or `show` is false.
+class TProgressScope {
+public:
+    TProgressScope(TUserInterface* ui, bool show, std::int64_t maximum, const std::string& caption = "")
+        : ui_(show ? ui : nullptr) {
+        if (ui_) ui_->progressBegin(caption, maximum);
+    }
+    ~TProgressScope() {
+        if (ui_) ui_->progressEnd();
+    }
+    TProgressScope(const TProgressScope&) = delete;
+    TProgressScope& operator=(const TProgressScope&) = delete;
+    // False when the user asked to cancel.
+    bool Step(std::int64_t position) { return ui_ ? ui_->progress(position) : true; }
+
+private:
+    TUserInterface* ui_;
+};
+
 // An interface that shows nothing and answers every question with a fixed answer.
 class TSilentUserInterface : public TUserInterface {
 public:

@@ -153,25 +153,6 @@ std::string PulseItem(std::uint32_t duration, std::uint32_t count) {
     return item;
 }
 
-// Progress through the user interface when asked for.
-class TProgress {
-public:
-    TProgress(TUserInterface* ui, bool show, std::int64_t maximum) : ui_(show ? ui : nullptr) {
-        if (ui_) ui_->progressBegin("", maximum);
-    }
-    ~TProgress() {
-        if (ui_) ui_->progressEnd();
-    }
-    TProgress(const TProgress&) = delete;
-    TProgress& operator=(const TProgress&) = delete;
-    void Step(std::int64_t position) {
-        if (ui_) ui_->progress(position);
-    }
-
-private:
-    TUserInterface* ui_;
-};
-
 // ---------------------------------------------------------------------------------------------
 // Reading
 
@@ -588,7 +569,7 @@ public:
 
     std::uint8_t Run() {
         const int count = doc_.GetBlockCount();
-        TProgress progress(options_.ui, options_.ui != nullptr, std::max(count - 1, 0));
+        TProgressScope progress(options_.ui, options_.ui != nullptr, std::max(count - 1, 0));
         std::uint8_t code = pz_ok;
         int index = 0;
         while (index < count && code == pz_ok) {
@@ -1358,7 +1339,7 @@ std::uint8_t LoadPzx(TSpectrumFile& document, std::string_view bytes, const TLoa
     }
     std::uint8_t code = pz_ok;
     {
-        TProgress progress(options.ui, options.showProgress, static_cast<std::int64_t>(chunks.size()));
+        TProgressScope progress(options.ui, options.showProgress, static_cast<std::int64_t>(chunks.size()));
         TPzxReader reader(document, options.convertSamples, chunks);
         std::size_t index = 0;
         while (index < chunks.size() && code == pz_ok) {

@@ -365,6 +365,22 @@ private:
     std::shared_ptr<Tcommondiskimage> diskImage_;
 };
 
+// Holds a document's notifications back while a reader adds blocks, then marks the document
+// modified and notifies once.
+class TUpdateBracket {
+public:
+    explicit TUpdateBracket(TSpectrumFile& document) : document_(document) { document_.BeginUpdate(); }
+    ~TUpdateBracket() {
+        document_.EndUpdate();
+        document_.SetModified();
+    }
+    TUpdateBracket(const TUpdateBracket&) = delete;
+    TUpdateBracket& operator=(const TUpdateBracket&) = delete;
+
+private:
+    TSpectrumFile& document_;
+};
+
 // A file name with its file kind; setting the name recomputes the kind from the extension.
 class TSpectrumFileName {
 public:

@@ -62,40 +62,6 @@ std::int64_t FileSizeOf(const TLoadOptions& options, std::string_view bytes) {
     return options.fileSize > 0 ? options.fileSize : static_cast<std::int64_t>(bytes.size());
 }
 
-// Progress through the user interface when the options ask for it.
-class TProgress {
-public:
-    TProgress(TUserInterface* ui, bool show, std::int64_t maximum) : ui_(show ? ui : nullptr) {
-        if (ui_) ui_->progressBegin("", maximum);
-    }
-    ~TProgress() {
-        if (ui_) ui_->progressEnd();
-    }
-    TProgress(const TProgress&) = delete;
-    TProgress& operator=(const TProgress&) = delete;
-    void Step(std::int64_t position) {
-        if (ui_) ui_->progress(position);
-    }
-
-private:
-    TUserInterface* ui_;
-};
-
-// Keeps a document's notifications to one after a batch of additions.
-class TUpdateBracket {
-public:
-    explicit TUpdateBracket(TSpectrumFile& document) : document_(document) { document_.BeginUpdate(); }
-    ~TUpdateBracket() {
-        document_.EndUpdate();
-        document_.SetModified();
-    }
-    TUpdateBracket(const TUpdateBracket&) = delete;
-    TUpdateBracket& operator=(const TUpdateBracket&) = delete;
-
-private:
-    TSpectrumFile& document_;
-};
-
 // The header name without its trailing blanks (control characters are cleaned by the store).
 std::string HeaderName(std::string_view header) {
     std::string_view name = header.substr(kHeaderName, kHeaderNameLength);
@@ -302,7 +268,7 @@ std::uint8_t WriteTapeBlock(bytestring& out, blocktypes type, std::string_view d
 std::uint8_t LoadTap(TSpectrumFile& document, std::string_view bytes, const TLoadOptions& options) {
     TUpdateBracket bracket(document);
     document.AddFileKindBlocks(luntertapefile, options.crcText, true, FileSizeOf(options, bytes));
-    TProgress progress(options.ui, options.showProgress, static_cast<std::int64_t>(bytes.size()));
+    TProgressScope progress(options.ui, options.showProgress, static_cast<std::int64_t>(bytes.size()));
     std::uint8_t code = tr_ok;
     std::size_t position = 0;
     while (position < bytes.size()) {
@@ -326,7 +292,7 @@ std::uint8_t LoadTap(TSpectrumFile& document, std::string_view bytes, const TLoa
 std::uint8_t SaveTap(const TSpectrumFile& document, bytestring& out, bool& notAllSaved, const TSaveOptions& options) {
     notAllSaved = false;
     const int count = document.GetBlockCount();
-    TProgress progress(options.ui, options.ui != nullptr, std::max(count - 1, 0));
+    TProgressScope progress(options.ui, options.ui != nullptr, std::max(count - 1, 0));
     std::uint8_t code = tr_ok;
     std::size_t estimate = out.size();
     for (int i = 0; i < count; ++i) estimate += document.GetBlockData(i).size() + 4;
@@ -549,7 +515,7 @@ std::uint8_t LoadWarajevo(TSpectrumFile& document, std::string_view bytes, const
     if (getDWordLE(bytes, 8) != 0xFFFFFFFFu) return wr_badsignature;
     const std::uint32_t lastOffset = getDWordLE(bytes, 4);
     std::uint64_t offset = getDWordLE(bytes, 0);
-    TProgress progress(options.ui, options.showProgress, static_cast<std::int64_t>(size));
+    TProgressScope progress(options.ui, options.showProgress, static_cast<std::int64_t>(size));
     // The areas of the blocks read so far (start -> end): a block overlapping one of them is a
     // damaged link, which would otherwise loop or read the same bytes again and again.
     std::map<std::uint64_t, std::uint64_t> areas;

@@ -143,40 +143,6 @@ std::string HexName(int value) { return Format("(%2.2x)", {value}); }
 
 // ---- Reading ----
 
-// Progress through the user interface when the options ask for it.
-class TProgress {
-public:
-    TProgress(TUserInterface* ui, bool show, std::int64_t maximum) : ui_(show ? ui : nullptr) {
-        if (ui_) ui_->progressBegin("", maximum);
-    }
-    ~TProgress() {
-        if (ui_) ui_->progressEnd();
-    }
-    TProgress(const TProgress&) = delete;
-    TProgress& operator=(const TProgress&) = delete;
-    void Step(std::int64_t position) {
-        if (ui_) ui_->progress(position);
-    }
-
-private:
-    TUserInterface* ui_;
-};
-
-// Keeps a document's notifications to one after a batch of additions.
-class TUpdateBracket {
-public:
-    explicit TUpdateBracket(TSpectrumFile& document) : document_(document) { document_.BeginUpdate(); }
-    ~TUpdateBracket() {
-        document_.EndUpdate();
-        document_.SetModified();
-    }
-    TUpdateBracket(const TUpdateBracket&) = delete;
-    TUpdateBracket& operator=(const TUpdateBracket&) = delete;
-
-private:
-    TSpectrumFile& document_;
-};
-
 // Little-endian fields from a byte range; callers check Has() before reading a fixed part.
 class TCursor {
 public:
@@ -927,7 +893,7 @@ std::uint8_t LoadTzx(TSpectrumFile& document, std::string_view bytes, const TLoa
             options.fileSize > 0 ? options.fileSize : static_cast<std::int64_t>(bytes.size());
         document.AddFileKindBlocks(tzxfile, options.crcText, true, fileSize);
         document.AddInfoBlock(commonversioninfo, {TzxVersionText(major, minor)});
-        TProgress progress(options.ui, options.showProgress, static_cast<std::int64_t>(bytes.size()));
+        TProgressScope progress(options.ui, options.showProgress, static_cast<std::int64_t>(bytes.size()));
 
         // With collapse groups, an outermost group is read into `group` and becomes one meta
         // block once it closes; `depth` counts the open groups.
