@@ -1,9 +1,9 @@
-// qw verify: checks that opening and saving every program and variables block in the editor
-// gives back the same bytes.
+// qw list and qw verify: the BASIC programs of a file.
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "basic/bastext.h"
 #include "commands.h"
 #include "editor/blockedit.h"
 #include "editor/document.h"
@@ -56,7 +56,34 @@ int verifyFile(const std::string& path, TTerminalUserInterface& ui) {
     return failed == 0 ? 0 : 1;
 }
 
+int listProgram(const std::string& path, int block, TTerminalUserInterface& ui) {
+    TSpectrumFile file;
+    if (!LoadDocument(path, file, ui)) return 1;
+    if (block < 0) {
+        block = file.FindBlockOfType(0, programblock);
+        if (block < 0) {
+            ui.error("No BASIC program in " + path);
+            return 1;
+        }
+    }
+    bytestring text;
+    if (!ProgramToBasText(file, block, text, ui)) return 1;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+}
+
 }  // namespace
+
+TCommand listCommand(CLI::App& app) {
+    auto* sub = app.add_subcommand("list", "Print a BASIC program (and its variables) as BAS text, as saving it as "
+                                           "a .bas file would write it");
+    auto file = std::make_shared<std::string>();
+    auto block = std::make_shared<int>(-1);
+    sub->add_option("FILE", *file, "A Spectrum file")->required();
+    sub->add_option("-b,--block", *block, "The program's data block, as `qw blocks` lists them from 0 "
+                                          "(default: the first program)");
+    return {sub, [file, block](TTerminalUserInterface& ui) { return listProgram(*file, *block, ui); }};
+}
 
 TCommand verifyCommand(CLI::App& app) {
     auto* sub = app.add_subcommand("verify", "Check that editing leaves every program and variables block as it is: "

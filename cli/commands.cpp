@@ -5,11 +5,12 @@ namespace qw::cli {
 TCommand blocksCommand(CLI::App& app);
 TCommand convertCommand(CLI::App& app);
 TCommand extractCommand(CLI::App& app);
+TCommand listCommand(CLI::App& app);
 TCommand numberCommand(CLI::App& app);
 TCommand verifyCommand(CLI::App& app);
 
 const std::vector<TCommandSetup>& allCommands() {
-    static const std::vector<TCommandSetup> commands = {blocksCommand, convertCommand, extractCommand, verifyCommand, numberCommand};
+    static const std::vector<TCommandSetup> commands = {blocksCommand, convertCommand, extractCommand, listCommand, verifyCommand, numberCommand};
     return commands;
 }
 

@@ -1,5 +1,6 @@
 #include "library/dispatch.h"
 
+#include "basic/bastext.h"
 #include "common/safefile.h"
 #include "library/cswfile.h"
 #include "library/metafile.h"
@@ -44,6 +45,7 @@ std::uint8_t loadText(TSpectrumFile& document, std::string_view bytes, const TLo
 
 TReader readerOf(filetypes kind) {
     switch (kind) {
+        case basfile: return LoadBasText;
         case bscfile: return LoadBasinCode;
         case bsdfile: return LoadBasinData;
         case thmfile: return LoadMetaFile;
@@ -62,6 +64,7 @@ TReader readerOf(filetypes kind) {
 TWriter writerOf(filetypes kind) {
     switch (kind) {
         case luntertapefile: return SaveTap;
+        case basfile: return SaveBasText;
         case thmfile: return SaveMetaFile;
         case tzxfile: return SaveTzx;
         case pzxfile: return SavePzx;

@@ -184,3 +184,27 @@ TEST_F(FileCommands, ProgramsMadeByZmakebasVerifyUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileCommands, ListPrintsWhatABasFileHolds) {
+    write("demo.tap", programWithVariables());
+    auto listed = RunQw("list " + ShellQuote(path("demo.tap")));
+    ASSERT_EQ(listed.status, 0);
+    EXPECT_NE(listed.out.find("  10 PRINT 1\r\n"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("Var a: Num = 1\r\n"), std::string::npos) << listed.out;
+    EXPECT_EQ(RunQw("list " + ShellQuote(path("demo.tap")) + " --block 4").out, listed.out);
+
+    ASSERT_EQ(RunQw("convert " + ShellQuote(path("demo.tap")) + " " + ShellQuote(path("demo.bas"))).status, 0);
+    EXPECT_EQ(qw::test::readFileBytes(path("demo.bas")), listed.out);
+    ASSERT_EQ(RunQw("convert " + ShellQuote(path("demo.bas")) + " " + ShellQuote(path("back.tap"))).status, 0);
+    auto table = rows(RunQw("blocks " + ShellQuote(path("back.tap"))).out);
+    ASSERT_EQ(table.size(), 5u);
+    EXPECT_EQ(table[3][8], rows(RunQw("blocks " + ShellQuote(path("demo.tap"))).out)[3][8]);  // same CRC
+    EXPECT_EQ(table[4][8], rows(RunQw("blocks " + ShellQuote(path("demo.tap"))).out)[4][8]);
+
+    write("code.tap", tapRecord(255, "data"));
+    EXPECT_EQ(RunQw("list " + ShellQuote(path("code.tap"))).status, 1);
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+10 PRINT "a"\
+  :PRINT 2
+20 GO TO 10

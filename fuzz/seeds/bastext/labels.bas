@@ -1,0 +1,4 @@
+# labels
+@start: PRINT "\{i2p5}hi\{vn}"
+GO TO @start
+auto @start

@@ -1,0 +1,1071 @@
+#include "basic/bastext.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <new>
+#include <utility>
+
+#include "basic/listing.h"
+#include "basic/numbers.h"
+#include "editor/items.h"
+#include "library/format.h"
+#include "library/spectrumfile.h"
+#include "library/tap.h"
+
+namespace qw {
+
+namespace {
+
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kLiteral = 15;
+constexpr std::uint8_t kInk = 16;
+constexpr std::uint8_t kOver = 21;
+constexpr std::uint8_t kAt = 22;
+constexpr std::uint8_t kTab = 23;
+constexpr std::uint8_t kPound = 96;
+constexpr std::uint8_t kCopyright = 127;
+
+constexpr int kMaxBasLineNumber = 9999;
+constexpr int kNoAutostart = 32768;
+constexpr std::size_t kHeaderNameLength = 10;
+
+// The token mode BAS text is read and written in: 48k keywords plus SPECTRUM and PLAY.
+constexpr Ttokenmode kBasTokenMode = tm_128k;
+
+// Colour group letters for INK .. OVER (INVERSE has its own forms).
+constexpr std::array<char, 6> kColourLetters = {'i', 'p', 'f', 'b', 'v', 'o'};
+
+constexpr std::array<std::string_view, 16> kMessages = {
+    "",
+    "Unexpected end of file!",
+    "File read error!",
+    "Unmatching data length!",
+    "Missing array indicator in header!",
+    "Basic header mismatch!",
+    "Missing Basic body!",
+    "Wrong header size!",
+    "Internal error!",
+    "Basic program too big!",
+    "There are bodies without headers!",
+    "",
+    "",
+    "",
+    "",
+    "Too many Basic programs (max. 1 allowed)!",
+};
+
+bool isLetter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+bool isAlnum(std::uint8_t c) { return isLetter(c) || isDigit(c); }
+char toUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+int hexValue(std::uint8_t c) {
+    if (isDigit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string formatted(const char* format, int value) {
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+std::string formatted(const char* format, int first, int second) {
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, format, first, second);
+    return buffer;
+}
+
+std::string formatted(const char* format, std::string_view text) {
+    std::string out;
+    const std::string_view f(format);
+    const std::size_t at = f.find("%s");
+    out.append(f.substr(0, at));
+    out.append(text);
+    out.append(f.substr(at + 2));
+    return out;
+}
+
+// Whether text starts with the word, compared without regard to case.
+bool startsWithNoCase(std::string_view text, std::string_view word) {
+    if (text.size() < word.size()) return false;
+    for (std::size_t k = 0; k < word.size(); ++k)
+        if (toUpper(text[k]) != toUpper(word[k])) return false;
+    return true;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && byteAt(text, 0) <= 32) text.remove_prefix(1);
+    while (!text.empty() && byteAt(text, text.size() - 1) <= 32) text.remove_suffix(1);
+    return text;
+}
+
+std::string_view trimmedLeft(std::string_view text) {
+    while (!text.empty() && byteAt(text, 0) <= 32) text.remove_prefix(1);
+    return text;
+}
+
+// Item lengths of BAS text lines: a number item, literal characters and colour codes with
+// their argument are one item each.
+std::size_t basItemLength(const bytestring& line, std::size_t position) {
+    const std::uint8_t c = byteAt(line, position - 1);
+    if (c == kNumberMarker) return 6;
+    if (c >= kLiteral && c <= kOver) return 2;
+    return 1;
+}
+
+std::string unconvertibleNumberMessage(const std::string& number, int lineNumber) {
+    return "Number " + number + " in line " + std::to_string(lineNumber) +
+           " could not be converted into ZX-Spectrum format!";
+}
+
+// Keyword replacement and line tokenizing of one text line, appended to `output`. The states
+// are carried by the caller from statement line to statement line.
+bool tokenizeTextLine(bytestring line, Ttokenmode mode, bool& keywordQuotes, bool& keywordRem,
+                      TLineTokenizerState& state, std::vector<bytestring>& output, int lineNumber,
+                      TUserInterface& ui) {
+    const TItemLengthFunction itemLength = basItemLength;
+    bool replaced = false;
+    ReplaceKeywordsInLine(line, mode, keywordQuotes, keywordRem, itemLength, {}, replaced);
+    std::string unconvertible;
+    if (TokenizeLine(line, output, state, {}, itemLength, &unconvertible)) return true;
+    if (!unconvertible.empty()) ui.error(unconvertibleNumberMessage(unconvertible, lineNumber));
+    return false;
+}
+
+// A program line of the reader: its number and its text (escapes resolved, keywords as text).
+struct TTextProgramLine {
+    int number = 0;
+    bytestring text;
+};
+
+bool tokenizeProgramLines(const std::vector<TTextProgramLine>& lines, Ttokenmode mode, const TByteSink& stream,
+                          TUserInterface& ui) {
+    for (const TTextProgramLine& line : lines) {
+        bool keywordQuotes = false;
+        bool keywordRem = false;
+        TLineTokenizerState state;
+        std::vector<bytestring> output;
+        if (!tokenizeTextLine(line.text, mode, keywordQuotes, keywordRem, state, output, line.number, ui))
+            return false;
+        if (!WriteProgramLine(stream, line.number, output, ui)) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+enum TLineKind { lk_check, lk_auto, lk_var, lk_comment, lk_numbered, lk_label, lk_program };
+
+TLineKind kindOf(std::string_view line) {
+    if (startsWithNoCase(line, "check")) return lk_check;
+    if (startsWithNoCase(line, "auto")) return lk_auto;
+    if (startsWithNoCase(line, "var")) return lk_var;
+    if (line[0] == '#') return lk_comment;
+    if (isDigit(byteAt(line, 0))) return lk_numbered;
+    if (line[0] == '@') return lk_label;
+    return lk_program;
+}
+
+// The logical lines of a BAS text: physical lines (ended by CR LF, LF or CR) trimmed at both
+// ends, a line ending in an odd number of backslashes joined with the next one, empty lines
+// left out. A UTF-8 byte order mark at the start is no part of the text.
+std::vector<bytestring> logicalLines(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    std::vector<std::string_view> physical;
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '\r' || text[k] == '\n') {
+            physical.push_back(text.substr(start, k - start));
+            if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') ++k;
+            start = k + 1;
+        }
+    }
+    if (start < text.size()) physical.push_back(text.substr(start));
+
+    std::vector<bytestring> lines;
+    for (std::size_t k = 0; k < physical.size(); ++k) {
+        bytestring line(trimmed(physical[k]));
+        while (true) {
+            std::size_t backslashes = 0;
+            while (backslashes < line.size() && line[line.size() - 1 - backslashes] == '\\') ++backslashes;
+            if (backslashes % 2 == 0 || k + 1 >= physical.size()) break;
+            line.pop_back();
+            line += trimmed(physical[++k]);
+        }
+        if (!line.empty()) lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// Reads decimal digits from `position`, saturating far above any valid line number.
+int readDecimal(std::string_view text, std::size_t& position) {
+    long long value = 0;
+    while (position < text.size() && isDigit(byteAt(text, position))) {
+        value = std::min<long long>(value * 10 + (text[position] - '0'), 0x7FFFFFFF);
+        ++position;
+    }
+    return static_cast<int>(value);
+}
+
+std::string readName(std::string_view text, std::size_t& position) {
+    const std::size_t start = position;
+    while (position < text.size() && isAlnum(byteAt(text, position))) ++position;
+    return std::string(text.substr(start, position - start));
+}
+
+// A label definition: "@", the name, an optional ":"; `rest` gets the program text after it.
+std::string labelDefinition(std::string_view line, std::string_view& rest) {
+    std::size_t position = 1;
+    std::string name = readName(line, position);
+    if (position < line.size() && line[position] == ':') ++position;
+    rest = trimmed(line.substr(position));
+    return name;
+}
+
+class TBasReader {
+public:
+    TBasReader(std::string_view text, TUserInterface& ui) : lines_(logicalLines(text)), ui_(ui) {}
+
+    // Fills program and variables; false with error set.
+    bool Read(bytestring& program, bytestring& variables, int& autostart, std::string& error) {
+        if (!collectLabels() || !produce()) {
+            error = error_;
+            return false;
+        }
+        const TByteSink sink = [&program](std::string_view bytes) {
+            program.append(bytes);
+            return true;
+        };
+        if (!tokenizeProgramLines(programLines_, kBasTokenMode, sink, ui_)) {
+            error = kBasGeneratingMessage;
+            return false;
+        }
+        variables = std::move(variables_);
+        autostart = autostart_;
+        return true;
+    }
+
+private:
+    bool fail(std::string message) {
+        error_ = std::move(message);
+        return false;
+    }
+
+    // The line number the next program line gets in label mode.
+    int nextLabelNumber() const { return lastNumber_ < 0 ? 10 : lastNumber_ + 10; }
+
+    // First pass: label definitions and line numbers.
+    bool collectLabels() {
+        bool labelMode = false;
+        lastNumber_ = -1;
+        for (const bytestring& line : lines_) {
+            switch (kindOf(line)) {
+                case lk_numbered: {
+                    if (labelMode) return fail(kBasLabelsAndNumbersMessage);
+                    std::size_t position = 0;
+                    const int number = readDecimal(line, position);
+                    if (number > kMaxBasLineNumber) return fail(formatted(kBasInvalidLineNumberMessage, number));
+                    // Text before the first numbered line is line 0.
+                    if (lastNumber_ >= 0 && number <= lastNumber_)
+                        return fail(formatted(kBasLineNumberOrderMessage, lastNumber_, number));
+                    lastNumber_ = number;
+                    break;
+                }
+                case lk_label: {
+                    std::string_view rest;
+                    const std::string name = labelDefinition(line, rest);
+                    if (name.empty()) return fail(kBasMissingLabelMessage);
+                    labelMode = true;
+                    const int number = nextLabelNumber();
+                    if (number > kMaxBasLineNumber) return fail(formatted(kBasLineNumberTooBigMessage, number));
+                    if (!labels_.emplace(name, number).second) return fail(formatted(kBasDuplicateLabelMessage, name));
+                    if (!rest.empty()) lastNumber_ = number;
+                    break;
+                }
+                case lk_program:
+                    if (labelMode) {
+                        const int number = nextLabelNumber();
+                        if (number > kMaxBasLineNumber) return fail(formatted(kBasLineNumberTooBigMessage, number));
+                        lastNumber_ = number;
+                    } else if (lastNumber_ < 0) {
+                        lastNumber_ = 0;
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+        return true;
+    }
+
+    // Second pass: program text lines and variables records in file order.
+    bool produce() {
+        bool labelMode = false;
+        int last = -1;
+        for (const bytestring& line : lines_) {
+            switch (kindOf(line)) {
+                case lk_check:
+                case lk_comment:
+                    break;
+                case lk_auto:
+                    if (!readAutostart(std::string_view(line).substr(4))) return false;
+                    break;
+                case lk_var:
+                    if (!readVarLine(line)) return false;
+                    break;
+                case lk_numbered: {
+                    std::size_t position = 0;
+                    const int number = readDecimal(line, position);
+                    if (!addProgramLine(number, std::string_view(line).substr(position), false, false)) return false;
+                    last = number;
+                    break;
+                }
+                case lk_label: {
+                    std::string_view rest;
+                    labelDefinition(line, rest);
+                    labelMode = true;
+                    if (!rest.empty()) {
+                        last = last < 0 ? 10 : last + 10;
+                        if (!addProgramLine(last, rest, true, false)) return false;
+                    }
+                    break;
+                }
+                case lk_program:
+                    if (labelMode) {
+                        last = last < 0 ? 10 : last + 10;
+                        if (!addProgramLine(last, line, true, false)) return false;
+                    } else if (last < 0) {
+                        last = 0;
+                        if (!addProgramLine(0, line, false, false)) return false;
+                    } else {
+                        // A further statement of the line before.
+                        if (!addProgramLine(last, line, false, true)) return false;
+                    }
+                    break;
+            }
+        }
+        return true;
+    }
+
+    bool addProgramLine(int number, std::string_view text, bool labelMode, bool statement) {
+        bytestring converted;
+        if (!convertProgramText(text, labelMode, converted)) return false;
+        if (statement && !programLines_.empty()) {
+            programLines_.back().text += ':';
+            programLines_.back().text += converted;
+        } else {
+            programLines_.push_back({number, std::move(converted)});
+        }
+        return true;
+    }
+
+    // "@" and a name at `position` (on "@"): the label's line number, or nothing when the name
+    // is empty or unknown. `position` moves past the name when it is known.
+    const int* labelReference(std::string_view text, std::size_t& position, std::string& name) const {
+        std::size_t end = position + 1;
+        name = readName(text, end);
+        if (name.empty()) return nullptr;
+        const auto found = labels_.find(name);
+        if (found == labels_.end()) return nullptr;
+        position = end;
+        return &found->second;
+    }
+
+    bool readAutostart(std::string_view text) {
+        text = trimmed(text);
+        if (text.empty()) {
+            autostart_ = 0;
+            return true;
+        }
+        if (text[0] == '@') {
+            std::size_t position = 0;
+            std::string name;
+            const int* number = labelReference(text, position, name);
+            if (!number) return fail(formatted(kBasNoLabelReferenceMessage, "@" + name));
+            autostart_ = *number;
+            return true;
+        }
+        std::size_t position = 0;
+        const int number = readDecimal(text, position);
+        if (number > kMaxBasLineNumber) return fail(formatted(kBasInvalidLineNumberMessage, number));
+        autostart_ = number;
+        return true;
+    }
+
+    // One escape at `position` (on the backslash), appended through `emit`; `position` moves
+    // past it. Colour groups come out as their control codes and arguments.
+    template <typename Emit>
+    bool readEscape(std::string_view text, std::size_t& position, Emit emit) {
+        const std::size_t n = text.size();
+        if (position + 1 >= n) {  // a backslash at the very end stands for itself
+            emit('\\', false);
+            ++position;
+            return true;
+        }
+        const std::uint8_t d = byteAt(text, position + 1);
+        if ((d == ' ' || d == '\'' || d == '.' || d == ':') && position + 2 < n) {
+            const int graphic = BlockGraphicFromName(text.substr(position + 1, 2));
+            if (graphic >= 0) {
+                emit(static_cast<std::uint8_t>(graphic), false);
+                position += 3;
+                return true;
+            }
+        }
+        position += 2;
+        if ((d >= 'A' && d <= 'U') || (d >= 'a' && d <= 'u')) {
+            emit(static_cast<std::uint8_t>(firstUserGraphic + (toUpper(static_cast<char>(d)) - 'A')), false);
+        } else if (d == '*') {
+            emit(kCopyright, false);
+        } else if (d == '`') {
+            emit(kPound, false);
+        } else if (d == '#') {
+            emit(readByteEscape(text, position), false);
+        } else if (d == '{') {
+            return readColourGroup(text, position, emit);
+        } else {
+            emit(d, false);  // "\@", "\\" and every other character stand for themselves
+        }
+        return true;
+    }
+
+    // The value after "\#": "0x" and up to two hexadecimal digits, or up to three decimal
+    // digits (as many as keep the value within 0..255); "#" itself without digits.
+    static std::uint8_t readByteEscape(std::string_view text, std::size_t& position) {
+        const std::size_t n = text.size();
+        if (position + 2 < n && text[position] == '0' && (text[position + 1] == 'x' || text[position + 1] == 'X') &&
+            hexValue(byteAt(text, position + 2)) >= 0) {
+            position += 2;
+            int value = 0;
+            for (int digits = 0; digits < 2 && position < n && hexValue(byteAt(text, position)) >= 0; ++digits)
+                value = value * 16 + hexValue(byteAt(text, position++));
+            return static_cast<std::uint8_t>(value);
+        }
+        if (position >= n || !isDigit(byteAt(text, position))) return '#';
+        int value = 0;
+        for (int digits = 0; digits < 3 && position < n && isDigit(byteAt(text, position)); ++digits) {
+            const int next = value * 10 + (text[position] - '0');
+            if (next > 255) break;
+            value = next;
+            ++position;
+        }
+        return static_cast<std::uint8_t>(value);
+    }
+
+    // The items of a colour group after "\{" up to its "}".
+    template <typename Emit>
+    bool readColourGroup(std::string_view text, std::size_t& position, Emit emit) {
+        const std::size_t close = text.find('}', position);
+        if (close == std::string_view::npos) return fail(kBasMissingBraceMessage);
+        const std::string_view group = text.substr(position, close - position);
+        position = close + 1;
+        std::size_t k = 0;
+        const auto skipBlanks = [&] {
+            while (k < group.size() && group[k] == ' ') ++k;
+        };
+        // A number 0..255; -1 when there is none.
+        const auto number = [&]() -> int {
+            skipBlanks();
+            if (k >= group.size() || !isDigit(byteAt(group, k))) return -1;
+            const int value = readDecimal(group, k);
+            return value <= 255 ? value : -1;
+        };
+        const auto digit = [&]() -> int {
+            skipBlanks();
+            if (k >= group.size() || !isDigit(byteAt(group, k))) return -1;
+            return group[k++] - '0';
+        };
+        while (k < group.size()) {
+            const char letter = static_cast<char>(group[k++] | 0x20);
+            const std::size_t colour = std::find(kColourLetters.begin(), kColourLetters.end(), letter) -
+                                       kColourLetters.begin();
+            if (colour < kColourLetters.size()) {
+                int value = -1;
+                if (letter == 'v') {
+                    skipBlanks();
+                    const char form = k < group.size() ? static_cast<char>(group[k] | 0x20) : 0;
+                    if (form == 'i' || form == 'n') {
+                        value = form == 'i' ? 1 : 0;
+                        ++k;
+                    }
+                }
+                if (value < 0) value = digit();
+                if (value >= 0) {
+                    emit(static_cast<std::uint8_t>(kInk + colour), true);
+                    emit(static_cast<std::uint8_t>(value), true);
+                }
+            } else if (letter == 'a') {
+                const int row = number();
+                if (row < 0) continue;
+                skipBlanks();
+                if (k >= group.size() || group[k] != ',') continue;
+                ++k;
+                const int column = number();
+                if (column < 0) continue;
+                emit(kAt, true);
+                emit(static_cast<std::uint8_t>(row), true);
+                emit(static_cast<std::uint8_t>(column), true);
+            } else if (letter == 't') {
+                const int column = number();
+                if (column < 0) continue;
+                emit(kTab, true);
+                emit(static_cast<std::uint8_t>(column), true);
+            }
+            // Anything else inside a group is ignored.
+        }
+        return true;
+    }
+
+    // Program text with escapes resolved (and label references in label mode). Control bytes
+    // and the bytes of colour groups become literal characters, so that the tokenizer copies
+    // them as they are.
+    bool convertProgramText(std::string_view text, bool labelMode, bytestring& out) {
+        const auto emit = [&out](std::uint8_t byte, bool colour) {
+            if (byte < 32 || colour) appendByte(out, kLiteral);
+            appendByte(out, byte);
+        };
+        std::size_t position = 0;
+        while (position < text.size()) {
+            const std::uint8_t c = byteAt(text, position);
+            if (c == '\t') {
+                ++position;
+            } else if (c == '\\') {
+                if (!readEscape(text, position, emit)) return false;
+            } else if (c == '@' && labelMode) {
+                std::string name;
+                if (const int* number = labelReference(text, position, name)) {
+                    out += std::to_string(*number);
+                } else {
+                    out.push_back('@');  // an unknown label stays as written
+                    ++position;
+                }
+            } else {
+                emit(c, false);
+                ++position;
+            }
+        }
+        return true;
+    }
+
+    // A Var line, turned into the LET, DIM or FOR line of the variables parser.
+    bool readVarLine(std::string_view line) {
+        const std::string_view body = std::string_view(line).substr(3);
+        const std::size_t colon = body.find(':');
+        if (colon == std::string_view::npos) return fail(formatted(kBasInvalidVarLineMessage, line));
+        const std::string_view name = trimmed(body.substr(0, colon));
+        std::string_view rest = trimmedLeft(body.substr(colon + 1));
+        std::size_t k = 0;
+        while (k < rest.size() && isLetter(byteAt(rest, k))) ++k;
+        std::string type(rest.substr(0, k));
+        for (char& c : type) c = toUpper(c);
+        rest.remove_prefix(k);
+
+        std::string dimensions;
+        if (type == "NUMARRAY" || type == "STRARRAY") {
+            rest = trimmedLeft(rest);
+            const std::size_t close = rest.find(')');
+            if (rest.empty() || rest[0] != '(' || close == std::string_view::npos)
+                return fail(formatted(kBasInvalidVarLineMessage, line));
+            dimensions = std::string(rest.substr(0, close + 1));
+            rest.remove_prefix(close + 1);
+        } else if (type != "NUM" && type != "STR" && type != "NUMFOR") {
+            return fail(formatted(kBasInvalidVarLineMessage, line));
+        }
+
+        bytestring values;
+        if (!convertVarValues(rest, values)) return false;
+        bytestring text;
+        if (type == "NUMFOR") {
+            text = "FOR " + std::string(name);
+            const std::string_view v = trimmedLeft(values);
+            if (v.empty() || v[0] != '=') {
+                text += values;  // the parser reports what is missing
+            } else {
+                std::vector<std::string_view> fields;
+                std::size_t from = 1;
+                for (std::size_t at = v.find(',', from); fields.size() < 4 && at != std::string_view::npos;
+                     at = v.find(',', from)) {
+                    fields.push_back(v.substr(from, at - from));
+                    from = at + 1;
+                }
+                fields.push_back(v.substr(std::min(from, v.size())));
+                fields.resize(5);
+                text += " = " + std::string(fields[0]) + " TO " + std::string(fields[1]) + " STEP " +
+                        std::string(fields[2]) + " IN LINE " + std::string(fields[3]) + ":" + std::string(fields[4]);
+            }
+        } else {
+            text = (dimensions.empty() ? "LET " : "DIM ") + std::string(name) + dimensions + values;
+        }
+        bytestring record;
+        std::string error;
+        if (!ParseVariablesLines({text}, record, error)) return fail(error);
+        variables_ += record;
+        return true;
+    }
+
+    // The values of a Var line: label references outside strings become their numbers, the
+    // escapes inside strings their bytes (a quote made by an escape is doubled, as the parser
+    // reads it); tab characters are dropped.
+    bool convertVarValues(std::string_view text, bytestring& out) {
+        bool inString = false;
+        const auto emit = [&out, &inString](std::uint8_t byte, bool) {
+            appendByte(out, byte);
+            if (byte == '"' && inString) out.push_back('"');
+        };
+        std::size_t position = 0;
+        while (position < text.size()) {
+            const std::uint8_t c = byteAt(text, position);
+            if (c == '\t') {
+                ++position;
+            } else if (c == '"') {
+                inString = !inString;  // a doubled quote leaves and enters again
+                out.push_back('"');
+                ++position;
+            } else if (inString && c == '\\') {
+                if (!readEscape(text, position, emit)) return false;
+            } else if (!inString && c == '@') {
+                std::string name;
+                const int* number = labelReference(text, position, name);
+                if (!number) return fail(formatted(kBasNoLabelReferenceMessage, "@" + name));
+                out += std::to_string(*number);
+            } else {
+                out.push_back(static_cast<char>(c));
+                ++position;
+            }
+        }
+        return true;
+    }
+
+    std::vector<bytestring> lines_;
+    TUserInterface& ui_;
+    std::map<std::string, int> labels_;
+    int lastNumber_ = -1;
+    std::vector<TTextProgramLine> programLines_;
+    bytestring variables_;
+    int autostart_ = -1;
+    std::string error_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+void appendByteEscape(bytestring& out, std::uint8_t c) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "\\#%03u", static_cast<unsigned>(c));
+    out += buffer;
+}
+
+// A run of colour control codes from `position` as one group "\{...}"; empty (position
+// unchanged) when the code there cannot start one.
+bytestring colourGroup(std::string_view text, std::size_t& position) {
+    bytestring items;
+    const std::size_t n = text.size();
+    while (position < n) {
+        const std::uint8_t c = byteAt(text, position);
+        if (c >= kInk && c <= kOver) {
+            if (position + 1 >= n || byteAt(text, position + 1) > 9) break;
+            const std::uint8_t value = byteAt(text, position + 1);
+            if (c == kInk + 4 && value <= 1) {
+                items += value == 1 ? "vi" : "vn";
+            } else {
+                items.push_back(kColourLetters[c - kInk]);
+                items.push_back(static_cast<char>('0' + value));
+            }
+            position += 2;
+        } else if (c == kAt) {
+            if (position + 2 >= n) break;
+            items += "a" + std::to_string(byteAt(text, position + 1)) + "," + std::to_string(byteAt(text, position + 2));
+            position += 3;
+        } else if (c == kTab) {
+            // TAB's second byte is written on its own after the group.
+            if (position + 1 >= n) break;
+            items += "t" + std::to_string(byteAt(text, position + 1));
+            position += 2;
+        } else {
+            break;
+        }
+    }
+    return items.empty() ? items : "\\{" + items + "}";
+}
+
+// One program line as BAS text: "%4d" and the text read in the 128k token mode.
+bytestring basLine(int number, std::string_view text) {
+    char head[16];
+    std::snprintf(head, sizeof head, "%4d", number);
+    bytestring out = head;
+    if (!text.empty() && byteAt(text, text.size() - 1) == kEnter) text.remove_suffix(1);
+    bool inString = false;
+    bool afterRem = false;
+    bool statementStart = true;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const std::uint8_t c = byteAt(text, position);
+        if (c == kNumberMarker) {
+            position += std::min<std::size_t>(6, text.size() - position);
+            continue;
+        }
+        if (c >= kInk && c <= kTab) {
+            if (!afterRem) {
+                const bytestring group = colourGroup(text, position);
+                if (!group.empty()) {
+                    out += group;
+                    continue;
+                }
+            }
+            appendByteEscape(out, c);
+        } else if (c < 32) {
+            appendByteEscape(out, c);
+        } else if (c == '"') {
+            out.push_back('"');
+            if (!afterRem) inString = !inString;
+        } else if ((c == tk_spectrum || c == tk_play) && (inString || afterRem)) {
+            // In text these are the graphics T and U: their keyword text would come back as letters.
+            out.push_back('\\');
+            out.push_back(UserGraphicLetter(c, true));
+        } else if (c >= firstKeyword128k) {
+            if (NeedsLeadingBlank(c, kBasTokenMode) && out.back() != ' ') out.push_back(' ');
+            out += KeywordText(c, kBasTokenMode, statementStart);
+            if (c == tk_rem && !inString) afterRem = true;
+        } else if (c >= firstBlockGraphic && c <= lastBlockGraphic) {
+            out.push_back('\\');
+            out += BlockGraphicName(c);
+        } else if (c >= firstUserGraphic) {
+            out.push_back('\\');
+            out.push_back(UserGraphicLetter(c, true));
+        } else if (c == kCopyright) {
+            out += "\\*";
+        } else if (c == '@') {
+            out += "\\@";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (c == kPound) {
+            out += "\\`";
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+        ++position;
+    }
+    // Readers trim the ends of lines: a blank the program stores at its end is escaped so that
+    // it survives.
+    if (!text.empty() && byteAt(text, text.size() - 1) == ' ' && out.back() == ' ') {
+        out.pop_back();
+        appendByteEscape(out, ' ');
+    }
+    return out;
+}
+
+// The program's parts as the writer needs them.
+struct TBasProgram {
+    std::string name;
+    int autostart = -1;
+    bytestring program;
+    bytestring variables;
+};
+
+// Appends the lines of one program; false when its variables area ends in an unreadable record.
+bool appendProgramLines(const TBasProgram& program, std::vector<bytestring>& lines) {
+    if (!lines.empty()) {
+        lines.emplace_back();
+        lines.push_back("# " + std::string(64, '-'));
+        lines.emplace_back();
+    }
+    lines.emplace_back();
+    lines.push_back("# BAS file \"" + program.name + "\" created by Tarnhollow");
+    lines.emplace_back();
+    if (program.autostart >= 0) {
+        lines.push_back("auto " + std::to_string(program.autostart));
+        lines.emplace_back();
+    }
+    bool complete = true;
+    if (!program.variables.empty()) {
+        lines.push_back("# Run-time Variables");
+        lines.emplace_back();
+        complete = VariablesToLines(program.variables, kBasTokenMode, lines, kPlainPairs, vs_bastext);
+        lines.emplace_back();
+        lines.push_back("# End Run-time Variables");
+        lines.emplace_back();
+    }
+    for (bytestring& line : BasProgramLines(program.program)) lines.push_back(std::move(line));
+    return complete;
+}
+
+bytestring joinedLines(const std::vector<bytestring>& lines) {
+    bytestring text;
+    for (const bytestring& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+bool isProgramHeader(blocktypes type) { return type == tapeprogramheader || type == tapeprogramlineheader; }
+
+// Data blocks that may carry the program behind its header.
+bool isProgramBody(blocktypes type) { return type >= romblock && type <= fragmentblock; }
+
+// The header's name for the comment line: trailing blanks left out, control bytes as "?".
+std::string headerName(std::string_view header) {
+    std::string name(header.substr(1, std::min<std::size_t>(kHeaderNameLength, header.size() - 1)));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    for (char& c : name)
+        if (static_cast<std::uint8_t>(c) < 32) c = '?';
+    return name;
+}
+
+// Reads the program of the header at `index` and the data behind it; `last` gets the last
+// block of that data.
+std::uint8_t readProgramPair(const TSpectrumFile& document, int index, TBasProgram& program, int& last) {
+    if (document.GetBlockLength(index) != kTapeHeaderLength ||
+        document.GetBlockData(index).size() != kTapeHeaderLength)
+        return bs_wrongheadersize;
+    int prog = 0;
+    int vars = 0;
+    blocktypes type = noblock;
+    std::string params;
+    if (!document.ReadProgramLengths(index, prog, vars) || !document.GetBlockParams(index, type, params))
+        return bs_internalerror;
+    if (prog < 0 || prog > 65535 || vars < 0 || vars > 65535 || prog + vars > 65535) return bs_programtoobig;
+    if (type == tapeprogramlineheader) {
+        const auto line = ParseInteger(ParamField(params, 2));
+        if (!line) return bs_internalerror;
+        program.autostart = *line;
+    }
+    const int body = index + 1;
+    if (body >= document.GetBlockCount() || !isProgramBody(document.GetBlockType(body))) return bs_missingbody;
+    bytestring data;
+    TDataPartRun run;
+    if (document.GetDataPartRun(body, run) && run.first == body) {
+        data = document.GetMergedData(body);
+        last = run.last;
+    } else {
+        data = document.GetBlockDataString(body);
+        last = body;
+    }
+    if (data.size() != static_cast<std::size_t>(prog + vars)) return bs_headermismatch;
+    program.name = headerName(document.GetBlockData(index));
+    program.program = data.substr(0, static_cast<std::size_t>(prog));
+    program.variables = data.substr(static_cast<std::size_t>(prog));
+    return bs_ok;
+}
+
+void report(TUserInterface* ui, bool showErrors, std::uint8_t code) {
+    ReportError(ui, showErrors, std::string(BasErrorMessage(code)));
+}
+
+}  // namespace
+
+std::string_view BasErrorMessage(int code) {
+    if (code >= br_unexpectedend && code <= br_missingarray) return BasinErrorMessage(code);
+    return code >= 0 && code < static_cast<int>(kMessages.size()) ? kMessages[code] : std::string_view{};
+}
+
+std::string BasProgramName(std::string_view fileName) {
+    const std::size_t slash = fileName.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? fileName : fileName.substr(slash + 1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tokenizing
+
+bool BasLinesToProgram(const std::vector<bytestring>& lines, Ttokenmode mode, const TByteSink& stream,
+                       TUserInterface& ui) {
+    std::vector<bytestring> output;
+    int lineNumber = -1;
+    bool keywordQuotes = false;
+    bool keywordRem = false;
+    TLineTokenizerState state;
+    for (const bytestring& source : lines) {
+        bytestring line = source;
+        if (trimmed(line).empty()) continue;
+        int number = -1;
+        std::size_t end = 0;
+        if (ReadLineNumber(line, number, end)) {
+            if (!WriteProgramLine(stream, lineNumber, output, ui)) return false;
+            line.erase(0, end - 1);
+            lineNumber = number;
+            keywordQuotes = keywordRem = false;
+            state = TLineTokenizerState{};
+        } else {
+            output.emplace_back(":");
+        }
+        if (!tokenizeTextLine(std::move(line), mode, keywordQuotes, keywordRem, state, output, lineNumber, ui))
+            return false;
+    }
+    return WriteProgramLine(stream, lineNumber, output, ui);
+}
+
+bool BasLinesToProgram(const std::vector<bytestring>& lines, Ttokenmode mode, bytestring& program,
+                       TUserInterface& ui) {
+    bytestring bytes;
+    const TByteSink sink = [&bytes](std::string_view data) {
+        bytes.append(data);
+        return true;
+    };
+    if (!BasLinesToProgram(lines, mode, sink, ui)) return false;
+    program = std::move(bytes);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+bool ReadBasText(std::string_view programName, TSpectrumFile& document, std::string_view text, std::string& error,
+                 bool showErrors, TUserInterface* ui, std::string_view crcText, std::int64_t fileSize) {
+    TSilentUserInterface silent;
+    TUserInterface& messages = ui ? *ui : silent;
+    error.clear();
+    try {
+        bytestring program;
+        bytestring variables;
+        int autostart = -1;
+        TBasReader reader(text, messages);
+        if (reader.Read(program, variables, autostart, error)) {
+            const std::size_t total = program.size() + variables.size();
+            if (total > 65535) {
+                error = kBasDataTooBigMessage;
+            } else {
+                bytestring header;
+                bytestring data;
+                if (total > 0) {
+                    std::string name(programName.substr(0, kHeaderNameLength));
+                    name.resize(kHeaderNameLength, ' ');
+                    appendByte(header, 0);  // program
+                    header += name;
+                    appendWordLE(header, static_cast<unsigned>(total));
+                    appendWordLE(header, static_cast<unsigned>(autostart >= 0 ? autostart : kNoAutostart));
+                    appendWordLE(header, static_cast<unsigned>(program.size()));
+                    try {
+                        data = program + variables;
+                    } catch (const std::bad_alloc&) {
+                        error = kBasMemoryErrorMessage;
+                    }
+                }
+                if (error.empty()) {
+                    document.BeginUpdate();
+                    document.AddFileKindBlocks(basfile, crcText, true,
+                                               fileSize >= 0 ? fileSize : static_cast<std::int64_t>(text.size()));
+                    if (total > 0) {
+                        AddTapeRecord(document, true, std::move(header), kTapeHeaderFlag, 0, -1);
+                        AddTapeRecord(document, true, std::move(data), kTapeDataFlag, 0, -1);
+                    }
+                    document.EndUpdate();
+                    document.SetModified();
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        error = kBasMemoryErrorMessage;
+    } catch (const std::exception&) {
+        error = kBasReadingErrorMessage;
+    }
+    if (!error.empty() && showErrors) messages.error(error);
+    return error.empty();
+}
+
+std::uint8_t LoadBasText(TSpectrumFile& document, std::string_view bytes, const TLoadOptions& options) {
+    std::string error;
+    const bool ok = ReadBasText(BasProgramName(options.fileName), document, bytes, error, options.showErrors,
+                                options.ui, options.crcText, options.fileSize > 0 ? options.fileSize : -1);
+    return ok ? bs_ok : bs_readfailed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+std::vector<bytestring> BasProgramLines(std::string_view program) {
+    std::vector<bytestring> lines;
+    std::size_t position = 0;
+    while (program.size() - position >= 4) {
+        const int number = byteAt(program, position) * 256 + byteAt(program, position + 1);
+        const std::size_t length =
+            std::min<std::size_t>(getWordLE(program, position + 2), program.size() - position - 4);
+        lines.push_back(basLine(number, program.substr(position + 4, length)));
+        position += 4 + length;
+    }
+    return lines;
+}
+
+std::uint8_t WriteBasText(const TSpectrumFile& document, bytestring& text, bool& notAllSaved, TUserInterface* ui,
+                          bool showErrors) {
+    std::vector<bytestring> lines;
+    std::uint8_t code = bs_ok;
+    int programs = 0;
+    const int count = document.GetBlockCount();
+    for (int index = 0; index < count && code == bs_ok; ++index) {
+        const blocktypes type = document.GetBlockType(index);
+        if (isProgramHeader(type)) {
+            if (programs > 0) {
+                code = bs_toomanyprograms;
+                break;
+            }
+            TBasProgram program;
+            int last = index;
+            code = readProgramPair(document, index, program, last);
+            if (code != bs_ok) break;
+            if (!appendProgramLines(program, lines)) notAllSaved = true;
+            ++programs;
+            index = last;
+        } else if (type >= standardblock && type <= fragmentblock) {
+            code = bs_bodieswithoutheaders;
+        } else if (type != commonversioninfo && type != commonfiletypeinfo && type != commonfileinfo) {
+            notAllSaved = true;
+        }
+    }
+    if (code != bs_ok) {
+        report(ui, showErrors, code);
+        return code;
+    }
+    text = joinedLines(lines);
+    return bs_ok;
+}
+
+std::uint8_t SaveBasText(const TSpectrumFile& document, bytestring& out, bool& notAllSaved,
+                         const TSaveOptions& options) {
+    return WriteBasText(document, out, notAllSaved, options.ui, options.showErrors);
+}
+
+bool ProgramToBasText(const TSpectrumFile& document, int blockIndex, bytestring& text, TUserInterface& ui) {
+    const blocktypes type = document.GetBlockType(blockIndex);
+    int header = -1;
+    if (isProgramHeader(type)) {
+        header = blockIndex;
+    } else if (isProgramBody(type)) {
+        // The first block of the data behind a header.
+        int first = blockIndex;
+        TDataPartRun run;
+        if (document.GetDataPartRun(blockIndex, run)) first = run.first;
+        const THeaderRef ref = document.FindHeaderBefore(first);
+        if (isProgramHeader(ref.type) && ref.index == first - 1) header = ref.index;
+    }
+
+    TBasProgram program;
+    if (header >= 0) {
+        int last = header;
+        const std::uint8_t code = readProgramPair(document, header, program, last);
+        if (code != bs_ok) {
+            ui.error(std::string(BasErrorMessage(code)));
+            return false;
+        }
+    } else if (type == programblock) {
+        program.program = document.GetBlockDataString(blockIndex);
+        if (document.GetBlockType(blockIndex + 1) == varsblock &&
+            document.GetBlockNumber(blockIndex + 1) == document.GetBlockNumber(blockIndex))
+            program.variables = document.GetBlockDataString(blockIndex + 1);
+    } else {
+        ui.error("Block " + std::to_string(blockIndex) + " holds no BASIC program!");
+        return false;
+    }
+    std::vector<bytestring> lines;
+    if (!appendProgramLines(program, lines))
+        ui.warning(kErrorReadingVariablesMessage);
+    text = joinedLines(lines);
+    return true;
+}
+
+}  // namespace qw
