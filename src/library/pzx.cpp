@@ -523,16 +523,20 @@ std::uint8_t FromTapeCode(std::uint8_t code) {
     }
 }
 
-int GeneralizedRank(blocktypes type) {
-    switch (type) {
-        case tzxgeneralizedsync: return 0;
-        case tzxpilotsyncsymbols: return 1;
-        case tzxpilotsyncdatastream: return 2;
-        case tzxgeneralizeddata: return 3;
-        case tzxdatasymbols: return 4;
-        case tzxdatastream: return 5;
-        default: return -1;
+// The writer's code for a fault in a generalized group.
+std::uint8_t GeneralizedGroupCode(TGeneralizedGroupFault fault) {
+    switch (fault) {
+        case gf_none: return pz_ok;
+        case gf_notgeneralized: return pz_internalerror;
+        case gf_order: return pz_generalizedblock;
+        case gf_syncdefinitions: return pz_toomanysyncdefinitions;
+        case gf_syncsymbols: return pz_toomanysyncsymbols;
+        case gf_syncstream: return pz_onesyncstream;
+        case gf_datadefinitions: return pz_toomanydatadefinitions;
+        case gf_datasymbols: return pz_toomanydatasymbols;
+        case gf_datastream: return pz_onedatastream;
     }
+    return pz_internalerror;
 }
 
 struct TSymbol {
@@ -1042,33 +1046,6 @@ private:
 
     // ---- Generalized data ----
 
-    std::uint8_t CheckGeneralizedGroup(int first, int last, std::array<int, 6>& counts) const {
-        counts.fill(0);
-        int previous = 0;
-        for (int i = first; i <= last; ++i) {
-            const int rank = GeneralizedRank(TypeOf(i));
-            if (rank < 0) return pz_internalerror;
-            if (rank < previous) return pz_generalizedblock;
-            previous = rank;
-            ++counts[static_cast<std::size_t>(rank)];
-        }
-        if (counts[0] > 1) return pz_toomanysyncdefinitions;
-        if (counts[0] == 1) {
-            if (counts[1] < 1 || counts[1] > 256) return pz_toomanysyncsymbols;
-            if (counts[2] != 1) return pz_onesyncstream;
-        } else if (counts[1] != 0 || counts[2] != 0) {
-            return pz_generalizedblock;
-        }
-        if (counts[3] > 1) return pz_toomanydatadefinitions;
-        if (counts[3] == 1) {
-            if (counts[4] < 1 || counts[4] > 256) return pz_toomanydatasymbols;
-            if (counts[5] != 1) return pz_onedatastream;
-        } else if (counts[4] != 0 || counts[5] != 0) {
-            return pz_generalizedblock;
-        }
-        return pz_ok;
-    }
-
     // Symbol definitions of blocks first..last; `maxPulses` is the largest pulse count, at
     // least the count the header shows.
     std::uint8_t ReadSymbols(int first, int last, int declared, std::vector<TSymbol>& symbols, int& maxPulses) const {
@@ -1146,7 +1123,8 @@ private:
 
     std::uint8_t WriteGeneralized(int first, int last) {
         std::array<int, 6> counts{};
-        if (const std::uint8_t code = CheckGeneralizedGroup(first, last, counts)) return code;
+        if (const std::uint8_t code = GeneralizedGroupCode(CheckGeneralizedGroup(doc_, first, last, counts)))
+            return code;
         // The group's pause: the data header's, else the sync header's.
         int pause = 0;
         for (int i = first; i <= last; ++i) {

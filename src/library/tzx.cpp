@@ -943,4 +943,49 @@ std::uint8_t LoadTzx(TSpectrumFile& document, std::string_view bytes, const TLoa
     return LoadTzx(document, bytes, options, options.showErrors);
 }
 
+namespace {
+
+// Order of the generalized block types inside a group; -1 for other types.
+int GeneralizedRank(blocktypes type) {
+    switch (type) {
+        case tzxgeneralizedsync: return 0;
+        case tzxpilotsyncsymbols: return 1;
+        case tzxpilotsyncdatastream: return 2;
+        case tzxgeneralizeddata: return 3;
+        case tzxdatasymbols: return 4;
+        case tzxdatastream: return 5;
+        default: return -1;
+    }
+}
+
+}  // namespace
+
+TGeneralizedGroupFault CheckGeneralizedGroup(const TSpectrumFile& document, int first, int last,
+                                             std::array<int, 6>& counts) {
+    counts.fill(0);
+    int previous = 0;
+    for (int i = first; i <= last; ++i) {
+        const int rank = GeneralizedRank(document.GetBlockType(i));
+        if (rank < 0) return gf_notgeneralized;
+        if (rank < previous) return gf_order;
+        previous = rank;
+        ++counts[static_cast<std::size_t>(rank)];
+    }
+    if (counts[0] > 1) return gf_syncdefinitions;
+    if (counts[0] == 1) {
+        if (counts[1] < 1 || counts[1] > 256) return gf_syncsymbols;
+        if (counts[2] != 1) return gf_syncstream;
+    } else if (counts[1] != 0 || counts[2] != 0) {
+        return gf_order;
+    }
+    if (counts[3] > 1) return gf_datadefinitions;
+    if (counts[3] == 1) {
+        if (counts[4] < 1 || counts[4] > 256) return gf_datasymbols;
+        if (counts[5] != 1) return gf_datastream;
+    } else if (counts[4] != 0 || counts[5] != 0) {
+        return gf_order;
+    }
+    return gf_none;
+}
+
 }  // namespace qw

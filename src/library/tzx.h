@@ -234,4 +234,22 @@ std::uint8_t LoadTzx(TSpectrumFile& document, std::string_view bytes, const TLoa
 std::uint8_t ReadTzxBlock(int id, TSpectrumFile& document, std::string_view bytes, std::size_t& position,
                           int version, bool& versionMismatch);
 
+// The make-up of a group of generalized-data blocks, as both tape writers check it before
+// writing: `counts` gets the number of blocks of each kind in group order (sync definition,
+// sync symbols, sync stream, data definition, data symbols, data stream).
+enum TGeneralizedGroupFault : std::uint8_t {
+    gf_none,
+    gf_notgeneralized,       // a block of another type in the group
+    gf_order,                // kinds out of order, or symbols/streams without their definition
+    gf_syncdefinitions,      // more than one sync definition
+    gf_syncsymbols,          // sync symbols missing or more than 256
+    gf_syncstream,           // not exactly one sync stream
+    gf_datadefinitions,      // more than one data definition
+    gf_datasymbols,          // data symbols missing or more than 256
+    gf_datastream,           // not exactly one data stream
+};
+
+TGeneralizedGroupFault CheckGeneralizedGroup(const TSpectrumFile& document, int first, int last,
+                                             std::array<int, 6>& counts);
+
 }  // namespace qw

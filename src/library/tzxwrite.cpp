@@ -209,45 +209,20 @@ struct TStreamItem {
     int repeats = 1;
 };
 
-// Order of the generalized block types inside a group.
-int GeneralizedRank(blocktypes type) {
-    switch (type) {
-        case tzxgeneralizedsync: return 0;
-        case tzxpilotsyncsymbols: return 1;
-        case tzxpilotsyncdatastream: return 2;
-        case tzxgeneralizeddata: return 3;
-        case tzxdatasymbols: return 4;
-        case tzxdatastream: return 5;
-        default: return -1;
+// The writer's code for a fault in a generalized group.
+std::uint8_t GeneralizedGroupCode(TGeneralizedGroupFault fault) {
+    switch (fault) {
+        case gf_none: return tz_ok;
+        case gf_notgeneralized: return tz_internalerror;
+        case gf_order: return tz_generalizedblock;
+        case gf_syncdefinitions: return tz_toomanysyncdefinitions;
+        case gf_syncsymbols: return tz_toomanysyncsymbols;
+        case gf_syncstream: return tz_onesyncstream;
+        case gf_datadefinitions: return tz_toomanydatadefinitions;
+        case gf_datasymbols: return tz_toomanydatasymbols;
+        case gf_datastream: return tz_onedatastream;
     }
-}
-
-// Checks a generalized group's composition; the result is a TZX code.
-std::uint8_t CheckGeneralizedGroup(const TSpectrumFile& document, int first, int last, std::array<int, 6>& counts) {
-    counts.fill(0);
-    int previous = 0;
-    for (int i = first; i <= last; ++i) {
-        const int rank = GeneralizedRank(document.GetBlockType(i));
-        if (rank < 0) return tz_internalerror;
-        if (rank < previous) return tz_generalizedblock;
-        previous = rank;
-        ++counts[static_cast<std::size_t>(rank)];
-    }
-    if (counts[0] > 1) return tz_toomanysyncdefinitions;
-    if (counts[0] == 1) {
-        if (counts[1] < 1 || counts[1] > 256) return tz_toomanysyncsymbols;
-        if (counts[2] != 1) return tz_onesyncstream;
-    } else if (counts[1] != 0 || counts[2] != 0) {
-        return tz_generalizedblock;
-    }
-    if (counts[3] > 1) return tz_toomanydatadefinitions;
-    if (counts[3] == 1) {
-        if (counts[4] < 1 || counts[4] > 256) return tz_toomanydatasymbols;
-        if (counts[5] != 1) return tz_onedatastream;
-    } else if (counts[4] != 0 || counts[5] != 0) {
-        return tz_generalizedblock;
-    }
-    return tz_ok;
+    return tz_internalerror;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1073,7 +1048,8 @@ private:
 
     std::uint8_t WriteGeneralized(int first, int last) {
         std::array<int, 6> counts{};
-        if (const std::uint8_t code = CheckGeneralizedGroup(document_, first, last, counts)) return code;
+        if (const std::uint8_t code = GeneralizedGroupCode(CheckGeneralizedGroup(document_, first, last, counts)))
+            return code;
         RaiseLevel(kTzxLevel120);
         bytestring body;
         int index = first;
