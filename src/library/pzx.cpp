@@ -1353,9 +1353,7 @@ std::uint8_t SavePzx(TSpectrumFile& document, bytestring& out, bool& notAllSaved
     TPzxWriteState state;
     const std::uint8_t code = SavePzx(static_cast<const TSpectrumFile&>(document), out, state, options);
     notAllSaved = state.notAllSaved;
-    if (code == pz_ok)
-        for (const TTzxHeaderUpdate& update : state.headerUpdates)
-            document.SetDescription2(update.index, update.description2);
+    if (code == pz_ok) ApplyHeaderUpdates(document, state.headerUpdates);
     return code;
 }
 

@@ -1204,14 +1204,14 @@ std::uint8_t SaveTzx(TSpectrumFile& document, bytestring& out, bool& notAllSaved
     TTzxWriteState state;
     const std::uint8_t code = SaveTzx(static_cast<const TSpectrumFile&>(document), out, state, options);
     notAllSaved = state.notAllSaved;
-    if (code == tz_ok && !state.headerUpdates.empty()) {
-        document.BeginUpdate();
-        for (const TTzxHeaderUpdate& update : state.headerUpdates)
-            document.SetDescription2(update.index, update.description2);
-        document.EndUpdate();
-        document.SetModified();
-    }
+    if (code == tz_ok) ApplyHeaderUpdates(document, state.headerUpdates);
     return code;
+}
+
+void ApplyHeaderUpdates(TSpectrumFile& document, const std::vector<TTzxHeaderUpdate>& updates) {
+    if (updates.empty()) return;
+    TUpdateBracket bracket(document);
+    for (const TTzxHeaderUpdate& update : updates) document.SetDescription2(update.index, update.description2);
 }
 
 }  // namespace qw

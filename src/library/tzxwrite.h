@@ -31,6 +31,9 @@ struct TTzxHeaderUpdate {
     std::string description2;
 };
 
+// Shows the written counts in the generalized headers of the document after a good save.
+void ApplyHeaderUpdates(TSpectrumFile& document, const std::vector<TTzxHeaderUpdate>& updates);
+
 // What one save learns besides the bytes.
 struct TTzxWriteState {
     int versionLevel = kTzxLevel113;  // the highest level a written block asked for
