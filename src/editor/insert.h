@@ -16,17 +16,9 @@
 
 #include "common/bytes.h"
 #include "editor/document.h"
+#include "editor/undo.h"
 
 namespace qw {
-
-// Change kinds of the undo history that these routines record.
-namespace undokind {
-inline constexpr int insertingText = 1;
-inline constexpr int deletingSelection = 3;
-inline constexpr int pasting = 4;
-inline constexpr int insertingObject = 10;
-inline constexpr int ignore = 18;  // no snapshot is taken (listing a block into the editor)
-}  // namespace undokind
 
 // What an insertion lets through.
 enum TInsertFilter : int {
