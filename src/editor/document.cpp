@@ -133,6 +133,19 @@ void TEditorDocument::UpdateLineStates() {
     }
 }
 
+TLineState TEditorDocument::StartStateOf(std::size_t row) const {
+    row = std::min(row, lines_.size() - 1);
+    std::size_t first = 0;
+    while (first < row && states_[first].layoutValid) ++first;
+    TLineState state = first == 0 ? FirstLineStartState() : states_[first];
+    TWalkContext context;
+    context.mode = mode_;
+    context.zoom = settings.zoom;
+    context.forceLetterMode = settings.forceLetterMode;
+    for (std::size_t r = first; r < row; ++r) state = WalkLine(state, lines_[r], context);
+    return state;
+}
+
 int TEditorDocument::ProgramLineNumber(std::size_t row) const {
     for (std::size_t k = std::min(row + 1, states_.size()); k-- > 0;)
         if (states_[k].lineNumber >= 0) return states_[k].lineNumber;

@@ -111,6 +111,12 @@ public:
     // changes lose their layout-valid flag; sizes are left alone.
     void UpdateLineStates();
 
+    // The state in force at the start of a line, without touching the records: walks from the
+    // first record whose layout is not valid (lines before it are unchanged since the last
+    // layout pass, so its start state holds), or from line 0. With the layout kept current this
+    // is one record read; font names met on the way are not added to the font list.
+    TLineState StartStateOf(std::size_t row) const;
+
     // The BASIC line number of a line or, when it has none, of the nearest line above that
     // has one; -1 when none. Uses the records' line numbers (see UpdateLineStates).
     int ProgramLineNumber(std::size_t row) const;

@@ -42,13 +42,7 @@ TWalkContext TEditor::walkContext() const {
     return walk;
 }
 
-TLineState TEditor::startStateOf(std::size_t row) const {
-    const TEditorDocument& document = context_.document;
-    const TWalkContext walk = walkContext();
-    TLineState state = document.FirstLineStartState();
-    for (std::size_t r = 0; r < row && r < document.LineCount(); ++r) state = WalkLine(state, document.Line(r), walk);
-    return state;
-}
+TLineState TEditor::startStateOf(std::size_t row) const { return context_.document.StartStateOf(row); }
 
 bool TEditor::stateAt(const TTextPosition& position, TLineState& state) {
     const TEditorDocument& document = Document();

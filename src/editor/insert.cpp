@@ -237,8 +237,6 @@ bool InsertStringAtCaret(TEditingContext& context, std::string_view bytes, int u
     document.SetLine(row, std::move(line), IsStateChangingCode(byteAt(bytes, 0)));
     const bool singleLetter = bytes.size() == 1 && isAsciiLetter(byteAt(bytes, 0));
     if (context.replaceTokensAtEditing && !singleLetter) {
-        // The replacement starts from the line's record; bring the records up to date first.
-        document.UpdateLineStates();
         ReplaceTokensAtEditing(document, row);
     }
 

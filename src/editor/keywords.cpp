@@ -81,14 +81,22 @@ TKeywordReplacement ReplaceTokensInLineText(bytestring& line, TEditorMode mode, 
     return result;
 }
 
-bool ReplaceTokensAtEditing(TEditorDocument& document, std::size_t row) {
-    if (row >= document.LineCount()) return false;
+namespace {
+
+bool replaceTokensInLine(TEditorDocument& document, std::size_t row, const TLineState& start) {
     bytestring line = document.Line(row);
-    const TKeywordReplacement result = ReplaceTokensInLineText(line, document.Mode(), document.State(row));
+    const TKeywordReplacement result = ReplaceTokensInLineText(line, document.Mode(), start);
     if (!result.changed) return false;
     document.SetLine(row, std::move(line), result.tokenModeChanged);
     document.SetModified(true);
     return true;
+}
+
+}  // namespace
+
+bool ReplaceTokensAtEditing(TEditorDocument& document, std::size_t row) {
+    if (row >= document.LineCount()) return false;
+    return replaceTokensInLine(document, row, document.StartStateOf(row));
 }
 
 bool ReplaceTokensInDocument(TEditorDocument& document) {
@@ -96,7 +104,7 @@ bool ReplaceTokensInDocument(TEditorDocument& document) {
     document.ResetFirstLineState();
     const TWalkContext context = document.WalkContext();
     for (std::size_t row = 0; row < document.LineCount(); ++row) {
-        if (ReplaceTokensAtEditing(document, row)) changed = true;
+        if (replaceTokensInLine(document, row, document.State(row))) changed = true;
         TLineWalk walk = BeginLineWalk(document.State(row), document.Line(row), context);
         document.State(row).lineNumber = walk.state.lineNumber;
         while (StepLineWalk(walk, context) != 0) {

@@ -36,8 +36,8 @@ struct TKeywordReplacement {
 // rest of the line.
 TKeywordReplacement ReplaceTokensInLineText(bytestring& line, TEditorMode mode, const TLineState& start);
 
-// Runs the replacement on one document line, taking its start state from the line's record
-// (the layout pass keeps it current). A changed line is stored back (following lines are
+// Runs the replacement on one document line from the state in force at its start
+// (TEditorDocument::StartStateOf). A changed line is stored back (following lines are
 // marked when the token mode at its end changed) and the modified flag is set.
 // Returns whether the line changed.
 bool ReplaceTokensAtEditing(TEditorDocument& document, std::size_t row);
