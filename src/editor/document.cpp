@@ -198,14 +198,22 @@ void TEditorDocument::SetBasicSmall(bool on) {
 // --- Caret --------------------------------------------------------------------------------
 
 bool TEditorDocument::FindCaret(TTextPosition& position) const {
-    for (std::size_t row = 0; row < lines_.size(); ++row) {
+    // The marker is looked for on the row it was last found on first, so that typing does not
+    // scan the document from the top.
+    const auto findIn = [&](std::size_t row) {
         const bytestring& line = lines_[row];
+        if (line.find(static_cast<char>(cc_caret)) == bytestring::npos) return false;
         for (std::size_t p = 1; p <= line.size(); p += ItemStep(line, p))
             if (byteAt(line, p - 1) == cc_caret) {
                 position = {static_cast<std::int32_t>(p), static_cast<std::int32_t>(row)};
+                caretRowHint_ = row;
                 return true;
             }
-    }
+        return false;
+    };
+    if (caretRowHint_ < lines_.size() && findIn(caretRowHint_)) return true;
+    for (std::size_t row = 0; row < lines_.size(); ++row)
+        if (row != caretRowHint_ && findIn(row)) return true;
     return false;
 }
 

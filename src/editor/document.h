@@ -193,6 +193,7 @@ private:
     std::vector<TLineState> states_;
     std::vector<std::string> fontList_;
     TSpectrumCharsetTable charsets_;
+    mutable std::size_t caretRowHint_ = 0;  // the row the caret marker was last found on
     TEditorMode mode_ = em_text;
     std::uint8_t tokenSet_ = 0;
     bool basicSmall_ = false;
