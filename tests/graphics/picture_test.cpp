@@ -136,7 +136,7 @@ struct TGifFrame {
     std::vector<std::uint8_t> indexes;  // row by row, top first
 };
 
-struct TGifSpec {
+struct TGifRecipe {
     int screenWidth = 0, screenHeight = 0;
     std::vector<GifColorType> colours;  // a power of two in count
     int transparentIndex = NO_TRANSPARENT_COLOR;
@@ -150,18 +150,18 @@ int AppendGifData(GifFileType* gif, const GifByteType* data, int length) {
 
 // A GIF through giflib's writer. Rows of an interlaced frame are written in pass order, as
 // the format stores them.
-bytestring GifOf(const TGifSpec& spec) {
+bytestring GifOf(const TGifRecipe& recipe) {
     bytestring out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, AppendGifData, &error);
     if (!gif) return {};
     EGifSetGifVersion(gif, true);
-    ColorMapObject* map = GifMakeMapObject(int(spec.colours.size()), spec.colours.data());
-    bool ok = map && EGifPutScreenDesc(gif, spec.screenWidth, spec.screenHeight, 8, 0, map) == GIF_OK;
+    ColorMapObject* map = GifMakeMapObject(int(recipe.colours.size()), recipe.colours.data());
+    bool ok = map && EGifPutScreenDesc(gif, recipe.screenWidth, recipe.screenHeight, 8, 0, map) == GIF_OK;
     GifFreeMapObject(map);
-    for (const TGifFrame& frame : spec.frames) {
-        if (ok && spec.transparentIndex != NO_TRANSPARENT_COLOR) {
-            GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, spec.transparentIndex};
+    for (const TGifFrame& frame : recipe.frames) {
+        if (ok && recipe.transparentIndex != NO_TRANSPARENT_COLOR) {
+            GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, recipe.transparentIndex};
             GifByteType extension[4];
             const std::size_t length = EGifGCBToExtension(&control, extension);
             ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_OK;
@@ -188,7 +188,7 @@ bytestring GifOf(const TGifSpec& spec) {
 
 // ---- BMP building ----
 
-struct TBmpSpec {
+struct TBmpRecipe {
     std::uint32_t headerSize = 40;  // 12 (core), 40, 108, 124
     std::int32_t width = 0, height = 0;
     int bits = 24;
@@ -199,43 +199,43 @@ struct TBmpSpec {
     bytestring pixels;
 };
 
-bytestring BmpOf(const TBmpSpec& spec) {
+bytestring BmpOf(const TBmpRecipe& recipe) {
     bytestring info;
-    if (spec.headerSize == 12) {
+    if (recipe.headerSize == 12) {
         appendDWordLE(info, 12);
-        appendWordLE(info, unsigned(spec.width));
-        appendWordLE(info, unsigned(spec.height));
+        appendWordLE(info, unsigned(recipe.width));
+        appendWordLE(info, unsigned(recipe.height));
         appendWordLE(info, 1);
-        appendWordLE(info, unsigned(spec.bits));
+        appendWordLE(info, unsigned(recipe.bits));
     } else {
-        appendDWordLE(info, spec.headerSize);
-        appendDWordLE(info, std::uint32_t(spec.width));
-        appendDWordLE(info, std::uint32_t(spec.height));
+        appendDWordLE(info, recipe.headerSize);
+        appendDWordLE(info, std::uint32_t(recipe.width));
+        appendDWordLE(info, std::uint32_t(recipe.height));
         appendWordLE(info, 1);
-        appendWordLE(info, unsigned(spec.bits));
-        appendDWordLE(info, spec.compression);
-        appendDWordLE(info, std::uint32_t(spec.pixels.size()));
+        appendWordLE(info, unsigned(recipe.bits));
+        appendDWordLE(info, recipe.compression);
+        appendDWordLE(info, std::uint32_t(recipe.pixels.size()));
         appendDWordLE(info, 2835);
         appendDWordLE(info, 2835);
-        appendDWordLE(info, spec.coloursUsed);
+        appendDWordLE(info, recipe.coloursUsed);
         appendDWordLE(info, 0);
-        if (spec.headerSize > 40)
-            for (std::uint32_t mask : spec.masks) appendDWordLE(info, mask);
-        info.resize(spec.headerSize, '\0');
-        if (spec.headerSize == 40)
-            for (std::uint32_t mask : spec.masks) appendDWordLE(info, mask);
+        if (recipe.headerSize > 40)
+            for (std::uint32_t mask : recipe.masks) appendDWordLE(info, mask);
+        info.resize(recipe.headerSize, '\0');
+        if (recipe.headerSize == 40)
+            for (std::uint32_t mask : recipe.masks) appendDWordLE(info, mask);
     }
-    for (std::uint32_t colour : spec.colours) {
+    for (std::uint32_t colour : recipe.colours) {
         appendByte(info, colour);
         appendByte(info, colour >> 8);
         appendByte(info, colour >> 16);
-        if (spec.headerSize != 12) appendByte(info, 0);
+        if (recipe.headerSize != 12) appendByte(info, 0);
     }
     bytestring file = "BM";
-    appendDWordLE(file, std::uint32_t(14 + info.size() + spec.pixels.size()));
+    appendDWordLE(file, std::uint32_t(14 + info.size() + recipe.pixels.size()));
     appendDWordLE(file, 0);
     appendDWordLE(file, std::uint32_t(14 + info.size()));
-    return file + info + spec.pixels;
+    return file + info + recipe.pixels;
 }
 
 // 24-bit rows (0xRRGGBB, top first) in file order, each padded to 4 bytes.
@@ -465,47 +465,47 @@ TEST(PicturePng, OversizedAndCorruptRefused) {
 
 // ---- GIF ----
 
-TGifSpec FourColourGif() {
-    TGifSpec spec;
-    spec.screenWidth = 5;
-    spec.screenHeight = 3;
-    spec.colours = {{0, 0, 0}, {255, 0, 0}, {0, 128, 0}, {10, 20, 250}};
+TGifRecipe FourColourGif() {
+    TGifRecipe recipe;
+    recipe.screenWidth = 5;
+    recipe.screenHeight = 3;
+    recipe.colours = {{0, 0, 0}, {255, 0, 0}, {0, 128, 0}, {10, 20, 250}};
     TGifFrame frame;
     frame.width = 5;
     frame.height = 3;
     frame.indexes = {0, 1, 2, 3, 0, 1, 1, 1, 1, 1, 3, 2, 1, 0, 3};
-    spec.frames.push_back(frame);
-    return spec;
+    recipe.frames.push_back(frame);
+    return recipe;
 }
 
-std::uint32_t GifColour(const TGifSpec& spec, int index) {
-    const GifColorType& c = spec.colours[std::size_t(index)];
+std::uint32_t GifColour(const TGifRecipe& recipe, int index) {
+    const GifColorType& c = recipe.colours[std::size_t(index)];
     return kOpaque | (std::uint32_t(c.Red) << 16) | (std::uint32_t(c.Green) << 8) | c.Blue;
 }
 
 TEST(PictureGif, ColoursAndTransparency) {
     for (int transparentIndex : {NO_TRANSPARENT_COLOR, 1}) {
-        TGifSpec spec = FourColourGif();
-        spec.transparentIndex = transparentIndex;
-        const TImage image = Decoded(GifOf(spec));
+        TGifRecipe recipe = FourColourGif();
+        recipe.transparentIndex = transparentIndex;
+        const TImage image = Decoded(GifOf(recipe));
         ASSERT_EQ(image.width, 5);
         ASSERT_EQ(image.height, 3);
         for (int i = 0; i < 15; ++i) {
-            const int index = spec.frames[0].indexes[std::size_t(i)];
+            const int index = recipe.frames[0].indexes[std::size_t(i)];
             const std::uint32_t pixel = image.pixels[std::size_t(i)];
             if (index == transparentIndex)
                 EXPECT_EQ(pixel >> 24, 0u) << i;
             else
-                EXPECT_EQ(pixel, GifColour(spec, index)) << i;
+                EXPECT_EQ(pixel, GifColour(recipe, index)) << i;
         }
     }
 }
 
 TEST(PictureGif, InterlacedRowsPutInPlace) {
-    TGifSpec spec;
-    spec.screenWidth = 2;
-    spec.screenHeight = 11;
-    spec.colours = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}, {6, 6, 6}, {7, 7, 7},
+    TGifRecipe recipe;
+    recipe.screenWidth = 2;
+    recipe.screenHeight = 11;
+    recipe.colours = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}, {6, 6, 6}, {7, 7, 7},
                     {8, 8, 8}, {9, 9, 9}, {10, 10, 10}, {11, 11, 11}, {12, 12, 12}, {13, 13, 13}, {14, 14, 14},
                     {15, 15, 15}};
     TGifFrame frame;
@@ -513,50 +513,50 @@ TEST(PictureGif, InterlacedRowsPutInPlace) {
     frame.height = 11;
     frame.interlace = true;
     for (int y = 0; y < 11; ++y) frame.indexes.insert(frame.indexes.end(), {std::uint8_t(y), std::uint8_t(15 - y)});
-    spec.frames.push_back(frame);
-    const TImage image = Decoded(GifOf(spec));
+    recipe.frames.push_back(frame);
+    const TImage image = Decoded(GifOf(recipe));
     ASSERT_EQ(image.height, 11);
     for (int y = 0; y < 11; ++y) {
-        EXPECT_EQ(image.At(0, y), GifColour(spec, y)) << y;
-        EXPECT_EQ(image.At(1, y), GifColour(spec, 15 - y)) << y;
+        EXPECT_EQ(image.At(0, y), GifColour(recipe, y)) << y;
+        EXPECT_EQ(image.At(1, y), GifColour(recipe, 15 - y)) << y;
     }
 }
 
 TEST(PictureGif, FirstFrameOnItsScreen) {
-    TGifSpec spec = FourColourGif();
-    spec.screenWidth = 8;
-    spec.screenHeight = 6;
-    spec.frames[0].left = 2;
-    spec.frames[0].top = 3;
-    TGifFrame second = spec.frames[0];  // a later frame covering everything: not shown
+    TGifRecipe recipe = FourColourGif();
+    recipe.screenWidth = 8;
+    recipe.screenHeight = 6;
+    recipe.frames[0].left = 2;
+    recipe.frames[0].top = 3;
+    TGifFrame second = recipe.frames[0];  // a later frame covering everything: not shown
     second.left = second.top = 0;
     second.width = 8;
     second.height = 6;
     second.indexes.assign(48, 3);
-    spec.frames.push_back(second);
-    const TImage image = Decoded(GifOf(spec));
+    recipe.frames.push_back(second);
+    const TImage image = Decoded(GifOf(recipe));
     ASSERT_EQ(image.width, 8);
     ASSERT_EQ(image.height, 6);
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 8; ++x) {
             const bool inFrame = x >= 2 && x < 7 && y >= 3;
             if (inFrame)
-                EXPECT_EQ(image.At(x, y), GifColour(spec, spec.frames[0].indexes[std::size_t((y - 3) * 5 + x - 2)]));
+                EXPECT_EQ(image.At(x, y), GifColour(recipe, recipe.frames[0].indexes[std::size_t((y - 3) * 5 + x - 2)]));
             else
                 EXPECT_EQ(image.At(x, y) >> 24, 0u) << x << "," << y;
         }
 
     // A frame that does not fit on its screen is the picture by itself.
-    spec.screenWidth = 3;
-    const TImage alone = Decoded(GifOf(spec));
+    recipe.screenWidth = 3;
+    const TImage alone = Decoded(GifOf(recipe));
     EXPECT_EQ(alone.width, 5);
     EXPECT_EQ(alone.height, 3);
-    EXPECT_EQ(alone.At(1, 0), GifColour(spec, 1));
+    EXPECT_EQ(alone.At(1, 0), GifColour(recipe, 1));
 }
 
 TEST(PictureGif, OversizedAndCorruptRefused) {
-    TGifSpec spec = FourColourGif();
-    bytestring gif = GifOf(spec);
+    TGifRecipe recipe = FourColourGif();
+    bytestring gif = GifOf(recipe);
     ASSERT_FALSE(gif.empty());
     // Screen size at 6, the image descriptor (0x2C) after the global colour table.
     const std::size_t descriptor = 13 + 3 * 4;
@@ -593,19 +593,19 @@ TEST(PictureBmp, BottomUpAndTopDownGiveTheSamePicture) {
     for (const auto& row : rows) expected.insert(expected.end(), row.begin(), row.end());
     expected = Opaque(expected);
     for (std::uint32_t headerSize : {12u, 40u, 124u}) {
-        TBmpSpec spec;
-        spec.headerSize = headerSize;
-        spec.width = 3;  // 9 bytes a row, padded to 12
-        spec.height = 4;
-        spec.pixels = Rows24(rows, true);
-        const TImage bottomUp = Decoded(BmpOf(spec));
+        TBmpRecipe recipe;
+        recipe.headerSize = headerSize;
+        recipe.width = 3;  // 9 bytes a row, padded to 12
+        recipe.height = 4;
+        recipe.pixels = Rows24(rows, true);
+        const TImage bottomUp = Decoded(BmpOf(recipe));
         EXPECT_EQ(bottomUp.width, 3);
         EXPECT_EQ(bottomUp.height, 4);
         EXPECT_EQ(bottomUp.pixels, expected) << headerSize;
         if (headerSize == 12) continue;  // core headers have no negative heights
-        spec.height = -4;
-        spec.pixels = Rows24(rows, false);
-        const TImage topDown = Decoded(BmpOf(spec));
+        recipe.height = -4;
+        recipe.pixels = Rows24(rows, false);
+        const TImage topDown = Decoded(BmpOf(recipe));
         EXPECT_EQ(topDown.height, 4);
         EXPECT_EQ(topDown.pixels, expected) << headerSize;
     }
@@ -628,14 +628,14 @@ TEST(PictureBmp, PaletteDepths) {
         {8, 3, bytesOf({4, 3, 2, 0, 1, 0, 4, 0}), {1, 0, 4, 4, 3, 2}},
     };
     for (const Case& c : cases) {
-        TBmpSpec spec;
-        spec.width = c.width;
-        spec.height = 2;
-        spec.bits = c.bits;
-        spec.coloursUsed = std::uint32_t(colours.size());
-        spec.colours = colours;
-        spec.pixels = c.pixels;
-        const TImage image = Decoded(BmpOf(spec));
+        TBmpRecipe recipe;
+        recipe.width = c.width;
+        recipe.height = 2;
+        recipe.bits = c.bits;
+        recipe.coloursUsed = std::uint32_t(colours.size());
+        recipe.colours = colours;
+        recipe.pixels = c.pixels;
+        const TImage image = Decoded(BmpOf(recipe));
         ASSERT_EQ(image.width, c.width) << c.bits;
         std::vector<std::uint32_t> expected;
         for (std::uint32_t index : c.expected) expected.push_back(kOpaque | (index < colours.size() ? colours[index] : 0));
@@ -667,15 +667,15 @@ TEST(PictureBmp, MaskedDepths) {
          bytesOf({0x40, 1, 2, 3, 0xFF, 4, 5, 6}), {0x40010203, 0xFF040506}},
     };
     for (const Case& c : cases) {
-        TBmpSpec spec;
-        spec.headerSize = c.headerSize;
-        spec.width = 2;
-        spec.height = 1;
-        spec.bits = c.bits;
-        spec.compression = c.compression;
-        spec.masks = c.masks;
-        spec.pixels = c.pixels;
-        const TImage image = Decoded(BmpOf(spec));
+        TBmpRecipe recipe;
+        recipe.headerSize = c.headerSize;
+        recipe.width = 2;
+        recipe.height = 1;
+        recipe.bits = c.bits;
+        recipe.compression = c.compression;
+        recipe.masks = c.masks;
+        recipe.pixels = c.pixels;
+        const TImage image = Decoded(BmpOf(recipe));
         EXPECT_EQ(image.pixels, c.expected) << c.name;
     }
 }
@@ -701,15 +701,15 @@ TEST(PictureBmp, Rle8AndRle4) {
          {3, 3, 3, t, 3, 2, 1, t, 1, 2, 1, 2}},
     };
     for (const Case& c : cases) {
-        TBmpSpec spec;
-        spec.width = 4;
-        spec.height = 3;
-        spec.bits = c.bits;
-        spec.compression = c.compression;
-        spec.colours = colours;
-        spec.coloursUsed = 4;
-        spec.pixels = c.data;
-        const TImage image = Decoded(BmpOf(spec));
+        TBmpRecipe recipe;
+        recipe.width = 4;
+        recipe.height = 3;
+        recipe.bits = c.bits;
+        recipe.compression = c.compression;
+        recipe.colours = colours;
+        recipe.coloursUsed = 4;
+        recipe.pixels = c.data;
+        const TImage image = Decoded(BmpOf(recipe));
         ASSERT_EQ(image.pixels.size(), 12u);
         for (std::size_t i = 0; i < 12; ++i) {
             if (c.expected[i] == t)
@@ -722,11 +722,11 @@ TEST(PictureBmp, Rle8AndRle4) {
 
 TEST(PictureBmp, BadHeadersAndSizesRefused) {
     auto spec24 = [](std::int32_t width, std::int32_t height) {
-        TBmpSpec spec;
-        spec.width = width;
-        spec.height = height;
-        spec.pixels = bytestring(std::size_t(std::abs(width * 3 + 3) / 4 * 4) * std::size_t(std::abs(height)), '\0');
-        return spec;
+        TBmpRecipe recipe;
+        recipe.width = width;
+        recipe.height = height;
+        recipe.pixels = bytestring(std::size_t(std::abs(width * 3 + 3) / 4 * 4) * std::size_t(std::abs(height)), '\0');
+        return recipe;
     };
     struct Case {
         std::string name;
@@ -735,55 +735,55 @@ TEST(PictureBmp, BadHeadersAndSizesRefused) {
     std::vector<Case> cases;
     cases.push_back({"wider than allowed", BmpOf(spec24(maxPictureSide + 1, 1))});
     {
-        TBmpSpec spec = spec24(1, 1);
-        spec.height = -8192;
-        spec.width = 8192;  // allowed in size, but far more pixels than the data holds
-        cases.push_back({"pixels past the data", BmpOf(spec)});
-        spec.height = std::numeric_limits<std::int32_t>::min();
-        cases.push_back({"most negative height", BmpOf(spec)});
+        TBmpRecipe recipe = spec24(1, 1);
+        recipe.height = -8192;
+        recipe.width = 8192;  // allowed in size, but far more pixels than the data holds
+        cases.push_back({"pixels past the data", BmpOf(recipe)});
+        recipe.height = std::numeric_limits<std::int32_t>::min();
+        cases.push_back({"most negative height", BmpOf(recipe)});
     }
     cases.push_back({"no width", BmpOf(spec24(0, 2))});
     cases.push_back({"negative width", BmpOf(spec24(-3, 2))});
     cases.push_back({"no height", BmpOf(spec24(2, 0))});
     {
-        TBmpSpec spec = spec24(3, 2);
-        spec.pixels.pop_back();
-        spec.pixels.pop_back();
-        spec.pixels.pop_back();
-        spec.pixels.pop_back();  // the last row's padding and one pixel byte
-        cases.push_back({"short pixel data", BmpOf(spec)});
-        spec = spec24(3, 2);
-        spec.bits = 2;
-        cases.push_back({"2 bits per pixel", BmpOf(spec)});
-        spec.bits = 24;
-        spec.compression = 1;
-        cases.push_back({"RLE8 on 24 bits", BmpOf(spec)});
-        spec.compression = 4;
-        cases.push_back({"JPEG inside", BmpOf(spec)});
-        spec.compression = 0;
-        spec.headerSize = 64;
-        cases.push_back({"OS/2 2.x header", BmpOf(spec)});
+        TBmpRecipe recipe = spec24(3, 2);
+        recipe.pixels.pop_back();
+        recipe.pixels.pop_back();
+        recipe.pixels.pop_back();
+        recipe.pixels.pop_back();  // the last row's padding and one pixel byte
+        cases.push_back({"short pixel data", BmpOf(recipe)});
+        recipe = spec24(3, 2);
+        recipe.bits = 2;
+        cases.push_back({"2 bits per pixel", BmpOf(recipe)});
+        recipe.bits = 24;
+        recipe.compression = 1;
+        cases.push_back({"RLE8 on 24 bits", BmpOf(recipe)});
+        recipe.compression = 4;
+        cases.push_back({"JPEG inside", BmpOf(recipe)});
+        recipe.compression = 0;
+        recipe.headerSize = 64;
+        cases.push_back({"OS/2 2.x header", BmpOf(recipe)});
     }
     {
-        TBmpSpec spec;
-        spec.width = 2;
-        spec.height = -2;
-        spec.bits = 8;
-        spec.compression = 1;
-        spec.colours = {0};
-        spec.pixels = bytesOf({0, 1});
-        cases.push_back({"top-down RLE", BmpOf(spec)});
-        spec.height = 2;
-        spec.pixels = bytesOf({2, 0, 0, 0, 1});  // the second row never ends
-        cases.push_back({"RLE cut short", BmpOf(spec)});
-        spec.pixels = bytesOf({0, 2, 1});
-        cases.push_back({"RLE move cut short", BmpOf(spec)});
-        spec.pixels = bytesOf({0, 5, 1, 1});
-        cases.push_back({"RLE literal cut short", BmpOf(spec)});
-        spec.compression = 0;
-        spec.coloursUsed = 200;  // more colours than the file holds
-        spec.pixels.clear();
-        cases.push_back({"colour table past the end", BmpOf(spec)});
+        TBmpRecipe recipe;
+        recipe.width = 2;
+        recipe.height = -2;
+        recipe.bits = 8;
+        recipe.compression = 1;
+        recipe.colours = {0};
+        recipe.pixels = bytesOf({0, 1});
+        cases.push_back({"top-down RLE", BmpOf(recipe)});
+        recipe.height = 2;
+        recipe.pixels = bytesOf({2, 0, 0, 0, 1});  // the second row never ends
+        cases.push_back({"RLE cut short", BmpOf(recipe)});
+        recipe.pixels = bytesOf({0, 2, 1});
+        cases.push_back({"RLE move cut short", BmpOf(recipe)});
+        recipe.pixels = bytesOf({0, 5, 1, 1});
+        cases.push_back({"RLE literal cut short", BmpOf(recipe)});
+        recipe.compression = 0;
+        recipe.coloursUsed = 200;  // more colours than the file holds
+        recipe.pixels.clear();
+        cases.push_back({"colour table past the end", BmpOf(recipe)});
     }
     {
         bytestring data = BmpOf(spec24(2, 2));
@@ -798,12 +798,12 @@ TEST(PictureBmp, BadHeadersAndSizesRefused) {
         cases.push_back({"file header only", data.substr(0, 14)});
     }
     {
-        TBmpSpec spec = spec24(2, 2);
-        spec.bits = 16;
-        spec.compression = 3;
-        spec.masks = {0xF800, 0x7E0};  // one mask missing at the end of the file
-        spec.pixels.clear();
-        cases.push_back({"masks cut short", BmpOf(spec)});
+        TBmpRecipe recipe = spec24(2, 2);
+        recipe.bits = 16;
+        recipe.compression = 3;
+        recipe.masks = {0xF800, 0x7E0};  // one mask missing at the end of the file
+        recipe.pixels.clear();
+        cases.push_back({"masks cut short", BmpOf(recipe)});
     }
     for (const Case& c : cases) EXPECT_TRUE(Refused(c.data)) << c.name;
 
@@ -826,12 +826,12 @@ std::vector<TSample> Samples() {
     samples.push_back({"JPEG", jpeg, jpeg.size() - 2});  // the end marker may be read ahead
     const bytestring png = PngOf(Quarters(7, 5));
     samples.push_back({"PNG", png, png.size() - 12});  // the closing IEND chunk is not needed
-    TGifSpec spec = FourColourGif();
-    spec.transparentIndex = 2;
-    spec.frames[0].interlace = true;
-    const bytestring gif = GifOf(spec);
+    TGifRecipe recipe = FourColourGif();
+    recipe.transparentIndex = 2;
+    recipe.frames[0].interlace = true;
+    const bytestring gif = GifOf(recipe);
     samples.push_back({"GIF", gif, gif.size() - 1});  // the trailer follows the only frame
-    TBmpSpec bmp;
+    TBmpRecipe bmp;
     bmp.width = 4;  // 12 bytes a row: no padding
     bmp.height = 3;
     bmp.pixels = Rows24({{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}}, true);
