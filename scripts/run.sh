@@ -4,13 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
-if [ -x build/app/quillwork ]; then
-  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "No display is available to show the editor window."
-    echo "Use the command-line tool instead: build/cli/qw --help"
-    exit 1
-  fi
-  exec build/app/quillwork "${1:-data/sample.tap}"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display is available to show the editor window."
+  echo "Use the command-line tool instead: build/cli/qw --help"
+  echo "(or paint a listing into a picture: build/app/quillwork --render-to listing.png ${1:-data/sample.tap})"
+  exit 1
 fi
-# Until the editor window exists, show the command-line tool.
-exec build/cli/qw --help
+exec build/app/quillwork "${1:-data/sample.tap}"

@@ -1,0 +1,160 @@
+// quillwork: the editor of ZX Spectrum BASIC programs and attributed Spectrum text.
+//
+//   quillwork [FILE]                      the editor window on FILE (or on the bundled sample)
+//   quillwork --render-to OUT.png [FILE]  the listing as the editor paints it, without a window
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "headless.h"
+#include "mainform.h"
+
+namespace {
+
+bool hasArgument(int argc, char** argv, const char* name) {
+    const std::string prefix = std::string(name) + "=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--") break;
+        if (argument == name || argument.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+}
+
+bool haveDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// The command-line tool built beside this program, or just its name.
+std::string commandLineTool() {
+    std::error_code error;
+    const auto self = std::filesystem::canonical("/proc/self/exe", error);
+    if (!error) {
+        const auto tool = self.parent_path().parent_path() / "cli" / "qw";
+        if (std::filesystem::exists(tool, error)) return tool.string();
+    }
+    return "qw";
+}
+
+// The bundled sample: beside the program, in its data folder, or in the source tree it was
+// built from.
+QString samplePath(const QString& programFolder) {
+    const QStringList candidates = {programFolder + "/sample.tap", programFolder + "/data/sample.tap",
+                                    QStringLiteral(QW_SAMPLE_PATH)};
+    for (const QString& candidate : candidates)
+        if (QFileInfo::exists(candidate)) return candidate;
+    return candidates.last();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool rendering = hasArgument(argc, argv, "--render-to");
+    const bool helpOnly = hasArgument(argc, argv, "--help") || hasArgument(argc, argv, "-h") ||
+                          hasArgument(argc, argv, "--help-all") ||
+                          hasArgument(argc, argv, "--version") || hasArgument(argc, argv, "-v");
+    if (rendering || helpOnly) {
+        // Painting into a picture needs no screen; the platform must be chosen before the
+        // application object exists.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Standard error carries this program's own messages only; Qt's notes about the
+        // headless environment (no runtime folder and the like) would bury them.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(text));
+        });
+    } else if (!haveDisplay()) {
+        std::fprintf(stderr,
+                     "No display is available to show the editor window.\n"
+                     "Use the command-line tool instead: %s --help\n"
+                     "(or paint a listing into a picture: quillwork --render-to OUT.png [FILE])\n",
+                     commandLineTool().c_str());
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillwork"));
+    QApplication::setApplicationVersion(QStringLiteral(QW_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Editor of ZX Spectrum BASIC programs and attributed Spectrum text."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption renderOption(QStringLiteral("render-to"),
+                                          QStringLiteral("Paint the listing into a PNG picture instead of "
+                                                         "showing the window."),
+                                          QStringLiteral("OUT.png"));
+    const QCommandLineOption blockOption(QStringLiteral("block"),
+                                         QStringLiteral("The block to open, as `qw blocks` numbers them from 0 "
+                                                        "(default: the first program)."),
+                                         QStringLiteral("N"));
+    const QCommandLineOption zoomOption(QStringLiteral("zoom"), QStringLiteral("Zoom factor 1 to 8 (default 1)."),
+                                        QStringLiteral("Z"), QStringLiteral("1"));
+    const QCommandLineOption sinclairOption(QStringLiteral("sinclair-font"),
+                                            QStringLiteral("List BASIC in the Sinclair character set."));
+    parser.addOptions({renderOption, blockOption, zoomOption, sinclairOption});
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("A Spectrum file (default: the bundled sample)."), QStringLiteral("[FILE]"));
+    parser.process(app);
+
+    const auto integerOption = [&](const QCommandLineOption& option, int fallback, int& value) {
+        if (!parser.isSet(option)) {
+            value = fallback;
+            return true;
+        }
+        bool ok = false;
+        value = parser.value(option).toInt(&ok);
+        if (!ok) {
+            std::fprintf(stderr, "quillwork: --%s needs a whole number, not \"%s\"\n",
+                         qPrintable(option.names().first()), qPrintable(parser.value(option)));
+        }
+        return ok;
+    };
+    int block = -1, zoom = 1;
+    if (!integerOption(blockOption, -1, block) || !integerOption(zoomOption, 1, zoom)) return 1;
+    if (parser.isSet(blockOption) && block < 0) {
+        std::fprintf(stderr, "quillwork: --block must be 0 or more\n");
+        return 1;
+    }
+    if (zoom < 1 || zoom > 8) {
+        std::fprintf(stderr, "quillwork: --zoom must be 1 to 8\n");
+        return 1;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1) {
+        std::fprintf(stderr, "quillwork: one FILE at most\n");
+        return 1;
+    }
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString file = positional.isEmpty() ? samplePath(programFolder) : positional.first();
+
+    if (rendering) {
+        qw::TRenderRequest request;
+        request.output = parser.value(renderOption);
+        request.input = file;
+        request.block = block;
+        request.zoom = zoom;
+        request.sinclairFont = parser.isSet(sinclairOption);
+        request.programFolder = programFolder;
+        if (request.output.isEmpty()) {
+            std::fprintf(stderr, "quillwork: --render-to needs a file name\n");
+            return 1;
+        }
+        return qw::RenderToFile(request);
+    }
+
+    qw::Tmainform window(programFolder);
+    window.Document().settings.sinclairFont = parser.isSet(sinclairOption);
+    window.SetZoom(zoom);
+    window.show();
+    // The file opens once the window is up, so that its messages have a parent to show over.
+    QTimer::singleShot(0, &window, [&window, file, block] { window.OpenFile(file, block); });
+    return app.exec();
+}
