@@ -64,4 +64,23 @@ bool TSpectrumCharsetTable::Remove(std::string_view name) {
     return false;
 }
 
+bool ChxGlyphOf(std::string_view data, int code, TChxGlyph& glyph) {
+    if (code < 0 || code > 255) return false;
+    const auto entry = [&](int c) -> std::size_t {
+        const std::size_t at = 5 + 2 * std::size_t(c);
+        return at + 1 < data.size() ? getWordLE(data, at) : 0;
+    };
+    std::size_t offset = entry(code);
+    if (offset == 0) offset = entry(32);
+    if (offset == 0 || offset + 3 > data.size()) return false;
+    glyph.kind = byteAt(data, offset);
+    glyph.width = byteAt(data, offset + 1);
+    glyph.height = byteAt(data, offset + 2);
+    if (glyph.kind > 1 || glyph.width < 1 || glyph.width > 4 || glyph.height < 1 || glyph.height > 4) return false;
+    const std::size_t cellSize = glyph.kind == 0 ? 9 : 8;
+    if (offset + 3 + std::size_t(glyph.width * glyph.height) * cellSize > data.size()) return false;
+    glyph.offset = offset + 3;
+    return true;
+}
+
 }  // namespace qw

@@ -29,6 +29,17 @@ inline constexpr std::size_t charsetSize = 2048;
 // Whether data is a usable CHX font: at least 517 bytes and a glyph entry for code 32.
 bool IsValidChxFont(std::string_view data);
 
+// A glyph of a CHX font: `height` rows of `width` cells from `offset`, each cell 8 pattern
+// bytes plus, for kind 0, an attribute byte. A code without a glyph takes the glyph of 32.
+struct TChxGlyph {
+    int kind = 0;  // 0 coloured cells, 1 plain cells
+    int width = 0;
+    int height = 0;
+    std::size_t offset = 0;
+};
+// False when the glyph (or its stand-in) is absent, malformed or runs past the data.
+bool ChxGlyphOf(std::string_view data, int code, TChxGlyph& glyph);
+
 struct TSpectrumCharset {
     std::string name;  // "*..." or "#..."
     bytestring data;

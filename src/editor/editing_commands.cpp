@@ -51,29 +51,13 @@ bool parseControlCodes(std::string_view text, bytestring& out) {
 // Reads a whole file for inserting it as an object. False after a message, or silently for
 // an empty file.
 bool readObjectFile(const std::string& path, bytestring& data, TUserInterface& ui) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        ui.error(kFileMissingMessage);
-        return false;
-    }
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) {
-        ui.error(kFileReadErrorMessage);
-        return false;
-    }
-    if (size >= objectSizeLimit) {
-        ui.error("File too big!");
-        return false;
-    }
-    if (size == 0) return false;
-    std::ifstream stream(path, std::ios::binary);
-    bytestring bytes(static_cast<std::size_t>(size), '\0');
-    if (!stream || !stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-        ui.error(kFileReadErrorMessage);
-        return false;
-    }
-    data = std::move(bytes);
-    return true;
+    return ReadInsertedFile(path, data, ui, [&](std::uintmax_t size) {
+        if (size >= objectSizeLimit) {
+            ui.error("File too big!");
+            return false;
+        }
+        return size != 0;
+    });
 }
 
 bool parseInteger(std::string_view text, long long& value) {

@@ -56,32 +56,6 @@ bool sameFont(const TCanvasFont& a, const TCanvasFont& b) {
            a.name == b.name;
 }
 
-// A glyph of a CHX font.
-struct TChxGlyph {
-    std::size_t offset = 0;  // of the first cell
-    int kind = 0;            // 0 coloured cells, 1 plain cells
-    int width = 0;           // cells
-    int height = 0;
-};
-
-bool chxGlyph(const bytestring& data, std::uint8_t code, TChxGlyph& glyph) {
-    const auto entry = [&](unsigned c) -> std::size_t {
-        const std::size_t at = 5 + 2 * std::size_t{c};
-        return at + 1 < data.size() ? getWordLE(data, at) : 0;
-    };
-    std::size_t offset = entry(code);
-    if (offset == 0) offset = entry(32);
-    if (offset == 0 || offset + 3 > data.size()) return false;
-    glyph.kind = byteAt(data, offset);
-    glyph.width = byteAt(data, offset + 1);
-    glyph.height = byteAt(data, offset + 2);
-    if (glyph.kind > 1 || glyph.width < 1 || glyph.width > 4 || glyph.height < 1 || glyph.height > 4) return false;
-    const std::size_t cellSize = glyph.kind == 0 ? 9 : 8;
-    if (offset + 3 + std::size_t(glyph.width * glyph.height) * cellSize > data.size()) return false;
-    glyph.offset = offset + 3;
-    return true;
-}
-
 // The header fields of a complete object item at a 0-based offset.
 struct TObjectView {
     std::string extension;  // trimmed
@@ -245,7 +219,7 @@ int TLineWalker::naturalWidth(const TWalkFont& font, std::string_view text, int*
             int cells = 0, rows = 0;
             TChxGlyph glyph;
             for (char c : text)
-                if (font.glyphs && chxGlyph(*font.glyphs, static_cast<std::uint8_t>(c), glyph)) {
+                if (font.glyphs && ChxGlyphOf(*font.glyphs, static_cast<std::uint8_t>(c), glyph)) {
                     cells += glyph.width;
                     rows = std::max(rows, glyph.height);
                 }
@@ -768,12 +742,12 @@ void TLineWalker::paintChxText(std::string_view text, const TWalkFont& font, con
     int totalCells = 0;
     TChxGlyph glyph;
     for (char c : text)
-        if (chxGlyph(data, static_cast<std::uint8_t>(c), glyph)) totalCells += glyph.width;
+        if (ChxGlyphOf(data, static_cast<std::uint8_t>(c), glyph)) totalCells += glyph.width;
     if (totalCells == 0) return;
     const int cell = font.height;
     int column = 0;
     for (char c : text) {
-        if (!chxGlyph(data, static_cast<std::uint8_t>(c), glyph)) continue;
+        if (!ChxGlyphOf(data, static_cast<std::uint8_t>(c), glyph)) continue;
         const std::size_t cellSize = glyph.kind == 0 ? 9 : 8;
         for (int r = 0; r < glyph.height; ++r)
             for (int k = 0; k < glyph.width; ++k) {

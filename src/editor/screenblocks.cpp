@@ -80,7 +80,8 @@ bytestring ScreenToBlocks(std::string_view screen, bool coloured, int degrees) {
     return out;
 }
 
-bool ReadScreenFile(const std::string& path, bytestring& screen, TUserInterface& ui) {
+bool ReadInsertedFile(const std::string& path, bytestring& data, TUserInterface& ui,
+                      const std::function<bool(std::uintmax_t size)>& checkSize) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         ui.error(kFileMissingMessage);
@@ -91,18 +92,23 @@ bool ReadScreenFile(const std::string& path, bytestring& screen, TUserInterface&
         ui.error(kFileReadErrorMessage);
         return false;
     }
-    if (size != screenFileSize) {
-        ui.error(kScreenFormatMessage);
-        return false;
-    }
+    if (!checkSize(size)) return false;
     std::ifstream stream(path, std::ios::binary);
-    bytestring bytes(screenFileSize, '\0');
+    bytestring bytes(static_cast<std::size_t>(size), '\0');
     if (!stream || !stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
         ui.error(kFileReadErrorMessage);
         return false;
     }
-    screen = std::move(bytes);
+    data = std::move(bytes);
     return true;
+}
+
+bool ReadScreenFile(const std::string& path, bytestring& screen, TUserInterface& ui) {
+    return ReadInsertedFile(path, screen, ui, [&](std::uintmax_t size) {
+        if (size == screenFileSize) return true;
+        ui.error(kScreenFormatMessage);
+        return false;
+    });
 }
 
 }  // namespace qw

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -42,5 +43,11 @@ bytestring ScreenToBlocks(std::string_view screen, bool coloured, int degrees);
 // ("Screen file must be standard ZX-Spectrum format!") and read whole ("Error reading file!").
 // False after the message.
 bool ReadScreenFile(const std::string& path, bytestring& screen, TUserInterface& ui);
+
+// Reads a whole file chosen for inserting: "File does not exist!" and "Error reading file!" as
+// above; `checkSize` sees the size first and stops the read by returning false (after its own
+// message, or silently).
+bool ReadInsertedFile(const std::string& path, bytestring& data, TUserInterface& ui,
+                      const std::function<bool(std::uintmax_t size)>& checkSize);
 
 }  // namespace qw

@@ -77,16 +77,6 @@ struct TFontPreviewFont {
 // not a usable CHX font, which are then drawn as an 8x8 set).
 TFontPreviewFont FontPreviewFor(const std::string& name, int size, const TSpectrumCharsetTable& charsets);
 
-// A glyph of a CHX font: `height` rows of `width` cells from `offset`, each cell 8 pattern
-// bytes plus, for kind 0, an attribute byte. A code without a glyph takes the glyph of 32.
-struct TChxGlyph {
-    int kind = 0;
-    int width = 0;
-    int height = 0;
-    std::size_t offset = 0;
-};
-// False when the glyph (or its stand-in) is absent, malformed or runs past the data.
-bool ChxGlyphOf(const bytestring& data, int code, TChxGlyph& glyph);
 
 // One character of the preview.
 struct TPreviewCell {
