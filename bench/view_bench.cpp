@@ -8,52 +8,15 @@
 #include <string_view>
 
 #include "basic/listing.h"
-#include "basic/numbers.h"
 #include "common/userinterface.h"
 #include "editor/document.h"
 #include "editor/insert.h"
 #include "editor/view.h"
 #include "graphics/palette.h"
-#include "../tests/support/fixed_canvas.h"
+#include "bench_program.h"
+#include "support/fixed_canvas.h"
 
 namespace {
-
-qw::bytestring number(const char* text, qw::extended value) {
-    return qw::bytestring(text) + qw::bytesOf({14}) + qw::EncodeSpectrumNumber(value);
-}
-
-qw::bytestring programLine(int lineNumber, const qw::bytestring& text) {
-    qw::bytestring line;
-    qw::appendByte(line, static_cast<unsigned>(lineNumber) >> 8);
-    qw::appendByte(line, static_cast<unsigned>(lineNumber));
-    qw::appendWordLE(line, static_cast<unsigned>(text.size() + 1));
-    return line + text + "\r";
-}
-
-// A program of `lines` typical lines: PRINT AT with colours and strings, LET with arithmetic,
-// IF ... THEN GO TO, FOR loops and remarks, each number with its hidden form.
-qw::bytestring sampleProgram(int lines) {
-    const qw::bytestring PRINT = qw::bytesOf({245}), AT = qw::bytesOf({172}), LET = qw::bytesOf({241}),
-                         IF = qw::bytesOf({250}), THEN = qw::bytesOf({203}), GOTO = qw::bytesOf({236}),
-                         FOR = qw::bytesOf({235}), TO = qw::bytesOf({204}), NEXT = qw::bytesOf({243}),
-                         REM = qw::bytesOf({234}), INK = qw::bytesOf({217});
-    qw::bytestring out;
-    for (int k = 0; k < lines; ++k) {
-        qw::bytestring text;
-        switch (k % 5) {
-            case 0:
-                text = PRINT + AT + number("12", 12) + "," + number("5", 5) + ";" + INK + number("2", 2) +
-                       ";\"SCORE: \";s";
-                break;
-            case 1: text = LET + "score=score+" + number("10", 10) + "*" + number("1.5", 1.5L); break;
-            case 2: text = IF + "a>" + number("5", 5) + THEN + GOTO + number("100", 100); break;
-            case 3: text = FOR + "i=" + number("1", 1) + TO + number("20", 20) + ":" + NEXT + "i"; break;
-            default: text = REM + "move the player one step"; break;
-        }
-        out += programLine(10 + k, text);
-    }
-    return out;
-}
 
 // A document holding a listed program in Basic mode.
 struct TListedDocument {
@@ -66,7 +29,7 @@ struct TListedDocument {
         canvas.recording = false;
         qw::TEditingContext context(document);
         qw::TSilentUserInterface ui;
-        qw::ListProgram(context, sampleProgram(lines), ui);
+        qw::ListProgram(context, qw::bench::SampleProgram(lines), ui);
         view.Layout(canvas);
     }
 };

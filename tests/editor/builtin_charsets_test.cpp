@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace qw {
 namespace {
 
@@ -358,24 +360,6 @@ TEST(DosCharsets, CodePages437And1252DrawTheSameCharacterAlike) {
 
 // ---- Installing ------------------------------------------------------------------------------
 
-class TTempFolder {
-public:
-    TTempFolder() : path_(fs::temp_directory_path() / ("qw_charsets_" + std::to_string(std::random_device{}()))) {
-        fs::create_directories(path_);
-    }
-    ~TTempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string Path() const { return path_.string(); }
-    void Write(const std::string& name, const bytestring& bytes) const {
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
-    }
-
-private:
-    fs::path path_;
-};
-
 bytestring Pattern(std::size_t size) {
     bytestring bytes(size, '\0');
     for (std::size_t k = 0; k < size; ++k) bytes[k] = static_cast<char>(k * 7 + 3);
@@ -383,9 +367,9 @@ bytestring Pattern(std::size_t size) {
 }
 
 TEST(InstallBuiltinCharsets, AddsTheFourSetsToAnEmptyTable) {
-    TTempFolder folder;
+    test::TTempFolder folder;
     TSpectrumCharsetTable table;
-    InstallBuiltinCharsets(table, folder.Path());
+    InstallBuiltinCharsets(table, folder.Path().string());
     ASSERT_EQ(table.Count(), 4u);
     for (const char* name : builtinNames) {
         ASSERT_NE(table.Find(name), nullptr) << name;
@@ -395,12 +379,12 @@ TEST(InstallBuiltinCharsets, AddsTheFourSetsToAnEmptyTable) {
 }
 
 TEST(InstallBuiltinCharsets, KeepsSetsTheTableAlreadyHolds) {
-    TTempFolder folder;
+    test::TTempFolder folder;
     folder.Write("quillwork.chr", Pattern(charsetSize));
     TSpectrumCharsetTable table;
     table.Add("*russian", bytestring(charsetSize, 'r'));
     table.Add("*QUILLWORK.CHR", bytestring(charsetSize, 'q'));
-    InstallBuiltinCharsets(table, folder.Path());
+    InstallBuiltinCharsets(table, folder.Path().string());
     EXPECT_EQ(table.Count(), 4u);
     EXPECT_EQ(*table.Find("*RUSSIAN"), bytestring(charsetSize, 'r'));
     EXPECT_EQ(*table.Standard(), bytestring(charsetSize, 'q'));
@@ -409,10 +393,10 @@ TEST(InstallBuiltinCharsets, KeepsSetsTheTableAlreadyHolds) {
 
 TEST(InstallBuiltinCharsets, AFileOfOneSetsSizeReplacesTheStandardSet) {
     for (const char* fileName : {"quillwork.chr", "QUILLWORK.CHR", "QuillWork.Chr"}) {
-        TTempFolder folder;
+        test::TTempFolder folder;
         folder.Write(fileName, Pattern(charsetSize));
         TSpectrumCharsetTable table;
-        InstallBuiltinCharsets(table, folder.Path());
+        InstallBuiltinCharsets(table, folder.Path().string());
         ASSERT_NE(table.Standard(), nullptr) << fileName;
         EXPECT_EQ(*table.Standard(), Pattern(charsetSize)) << fileName;
         // The DOS sets never come from the file.
@@ -422,24 +406,24 @@ TEST(InstallBuiltinCharsets, AFileOfOneSetsSizeReplacesTheStandardSet) {
 
 TEST(InstallBuiltinCharsets, IgnoresAFileOfAnyOtherSizeAndAFolderOfThatName) {
     for (std::size_t size : {std::size_t{0}, std::size_t{1}, charsetSize - 1, charsetSize + 1, 2 * charsetSize}) {
-        TTempFolder folder;
+        test::TTempFolder folder;
         folder.Write("quillwork.chr", Pattern(size));
         TSpectrumCharsetTable table;
-        InstallBuiltinCharsets(table, folder.Path());
+        InstallBuiltinCharsets(table, folder.Path().string());
         ASSERT_NE(table.Standard(), nullptr) << size;
         EXPECT_EQ(*table.Standard(), StandardSinclairCharset()) << size;
     }
-    TTempFolder folder;
-    fs::create_directories(fs::path(folder.Path()) / "quillwork.chr");
+    test::TTempFolder folder;
+    fs::create_directories(fs::path(folder.Path().string()) / "quillwork.chr");
     folder.Write("QUILLWORK.CHR", Pattern(charsetSize - 8));
     TSpectrumCharsetTable table;
-    InstallBuiltinCharsets(table, folder.Path());
+    InstallBuiltinCharsets(table, folder.Path().string());
     EXPECT_EQ(*table.Standard(), StandardSinclairCharset());
 }
 
 TEST(InstallBuiltinCharsets, AMissingOrUnnamedFolderGivesTheBuiltinSets) {
-    TTempFolder folder;
-    for (const std::string& path : {std::string(), folder.Path() + "/absent", folder.Path() + "/absent/deeper"}) {
+    test::TTempFolder folder;
+    for (const std::string& path : {std::string(), folder.Path().string() + "/absent", folder.Path().string() + "/absent/deeper"}) {
         TSpectrumCharsetTable table;
         InstallBuiltinCharsets(table, path);
         EXPECT_EQ(table.Count(), 4u) << path;

@@ -9,6 +9,7 @@
 
 #include "basic/numbers.h"
 #include "editing_fixture.h"
+#include "support/temp_folder.h"
 
 namespace qw {
 namespace {
@@ -532,18 +533,8 @@ TEST(EditorInsert, BlocksAndEditingThemInPlace) {
 
 class EditorFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qw_editing_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string Write(const std::string& name, const bytestring& bytes) {
-        const std::filesystem::path path = dir_ / name;
-        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return path.string();
-    }
-    std::filesystem::path dir_;
+    std::string Write(const std::string& name, const bytestring& bytes) { return folder_.Write(name, bytes); }
+    test::TTempFolder folder_{"qw_editing_"};
 };
 
 TEST_F(EditorFileTest, FileObjectIsInsertedAndConverted) {
@@ -559,7 +550,7 @@ TEST_F(EditorFileTest, FileObjectIsInsertedAndConverted) {
 TEST_F(EditorFileTest, FileObjectFailures) {
     TEditingFixture f({"a" + C});
     EXPECT_FALSE(f.editor.InsertFileObject(Write("empty.bin", ""), f.ui));
-    EXPECT_FALSE(f.editor.InsertFileObject((dir_ / "missing.bin").string(), f.ui));
+    EXPECT_FALSE(f.editor.InsertFileObject((folder_.Path() / "missing.bin").string(), f.ui));
     const std::string big = Write("big.bin", "");
     std::filesystem::resize_file(big, 2147482623);  // sparse: nothing is read
     EXPECT_FALSE(f.editor.InsertFileObject(big, f.ui));

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "editing_fixture.h"
+#include "support/temp_folder.h"
 
 namespace qw {
 namespace {
@@ -109,25 +110,15 @@ TEST(ScreenToBlocks, RotationsPlaceCellsAndTurnPatterns) {
 
 class ScreenFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qw_screenblocks_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string Write(const std::string& name, const bytestring& bytes) {
-        const std::filesystem::path path = dir_ / name;
-        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return path.string();
-    }
-    std::filesystem::path dir_;
+    std::string Write(const std::string& name, const bytestring& bytes) { return folder_.Write(name, bytes); }
+    test::TTempFolder folder_{"qw_screenblocks_"};
 };
 
 TEST_F(ScreenFileTest, WrongSizeAndMissingFilesAreRejected) {
     TEditingFixture f({"a" + C});
     EXPECT_FALSE(f.editor.InsertScreenAsBlocks(Write("short.scr", bytestring(6911, '\0')), true, 0, f.ui));
     EXPECT_FALSE(f.editor.InsertScreenAsBlocks(Write("long.scr", bytestring(6913, '\0')), true, 0, f.ui));
-    EXPECT_FALSE(f.editor.InsertScreenAsBlocks((dir_ / "none.scr").string(), true, 0, f.ui));
+    EXPECT_FALSE(f.editor.InsertScreenAsBlocks((folder_.Path() / "none.scr").string(), true, 0, f.ui));
     EXPECT_EQ(f.ui.texts(), (std::vector<std::string>{"Screen file must be standard ZX-Spectrum format!",
                                                       "Screen file must be standard ZX-Spectrum format!",
                                                       "File does not exist!"}));

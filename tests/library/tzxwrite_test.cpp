@@ -19,6 +19,7 @@
 #include "library/tzx.h"
 #include "support/corpus.h"
 #include "support/recording_ui.h"
+#include "support/temp_folder.h"
 
 namespace qw {
 namespace {
@@ -980,21 +981,6 @@ TEST(TzxSamples, ReadFilesAreWrittenBackUnchanged) {
 
 // ---- Oracles: tapeconv and tzxlist ----
 
-class TTempFolder {
-public:
-    TTempFolder() : path_(fs::temp_directory_path() / ("qw_tzxwrite_" + std::to_string(std::random_device{}()))) {
-        fs::create_directories(path_);
-    }
-    ~TTempFolder() {
-        std::error_code error;
-        fs::remove_all(path_, error);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 bool HaveTool(const char* name) {
     return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -1067,7 +1053,7 @@ TEST(TzxOracles, TapeconvFilesReadAsTheirTapes) {
 TEST(TzxOracles, TapeconvRunNow) {
     QW_REQUIRE_CORPUS();
     if (!HaveTool("tapeconv")) GTEST_SKIP() << "tapeconv absent";
-    const TTempFolder folder;
+    const test::TTempFolder folder;
     int files = 0;
     for (const auto& entry : fs::directory_iterator(test::corpusDir() / "tapes")) {
         if (entry.path().extension() != ".tap" || files >= 6) continue;
@@ -1089,7 +1075,7 @@ TEST(TzxOracles, TapeconvRunNow) {
 TEST(TzxOracles, TzxlistShowsTheSameDataForSampleFiles) {
     QW_REQUIRE_CORPUS();
     if (!HaveTool("tzxlist")) GTEST_SKIP() << "tzxlist absent";
-    const TTempFolder folder;
+    const test::TTempFolder folder;
     const fs::path ours = folder.Path() / "ours.tzx";
     int files = 0;
     for (const fs::path& path : TzxSamples()) {
@@ -1108,7 +1094,7 @@ TEST(TzxOracles, TzxlistShowsTheSameDataForSampleFiles) {
 
 TEST(TzxOracles, TzxlistAcceptsEveryBlockWeWrite) {
     if (!HaveTool("tzxlist")) GTEST_SKIP() << "tzxlist absent";
-    const TTempFolder folder;
+    const test::TTempFolder folder;
     for (const TRoundTripCase& c : RoundTripCases()) {
         SCOPED_TRACE(c.name);
         const bytestring file = TzxFile(c.minor, c.blocks);
