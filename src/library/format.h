@@ -2,7 +2,9 @@
 // string arguments, and reading the values back out of a formatted description.
 #pragma once
 
+#include <array>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -69,5 +71,19 @@ std::string JoinParams(const std::vector<std::string>& values);
 // A whole decimal integer with an optional sign, surrounding blanks allowed; nothing for any
 // other text or a value outside the 32-bit range.
 std::optional<int> ParseInteger(std::string_view text);
+
+// Texts of parameter values: compared without regard to ASCII case, trimmed of blanks, lists
+// separated by "," (an empty or blank text has no items; items are trimmed).
+bool SameText(std::string_view a, std::string_view b);
+std::string_view Trim(std::string_view text);
+std::vector<std::string_view> ListItems(std::string_view text);
+
+// The index of the text in a table (compared as SameText), -1 when absent.
+template <std::size_t N>
+int IndexOfText(const std::array<std::string_view, N>& texts, std::string_view text) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (SameText(texts[i], text)) return static_cast<int>(i);
+    return -1;
+}
 
 }  // namespace qw

@@ -101,43 +101,6 @@ constexpr std::string_view kTagPause = "PAUS";
 constexpr std::string_view kTagBrowse = "BRWS";
 constexpr std::string_view kTagStop = "STOP";
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
-
-template <std::size_t N>
-int IndexOfText(const std::array<std::string_view, N>& texts, std::string_view text) {
-    text = Trim(text);
-    for (std::size_t i = 0; i < N; ++i)
-        if (SameText(texts[i], text)) return static_cast<int>(i);
-    return -1;
-}
-
-// The items of a list text separated by ","; an empty text has none.
-std::vector<std::string_view> ListItems(std::string_view text) {
-    std::vector<std::string_view> items;
-    if (Trim(text).empty()) return items;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = std::min(text.find(',', start), text.size());
-        items.push_back(Trim(text.substr(start, comma - start)));
-        if (comma == text.size()) break;
-        start = comma + 1;
-    }
-    return items;
-}
-
 std::string JoinNumbers(const std::vector<int>& values) {
     std::string text;
     for (const int value : values) {
@@ -931,7 +894,7 @@ private:
     std::uint8_t WriteSignalLevel(int index) {
         TParams params;
         if (!Params(index, params)) return pz_signallevel;
-        const int level = IndexOfText(kTzxSignalLevelTexts, params.Text(1));
+        const int level = IndexOfText(kTzxSignalLevelTexts, Trim(params.Text(1)));
         if (level < 0) return pz_signallevel;
         high_ = level == 1;
         return pz_ok;
@@ -940,7 +903,7 @@ private:
     std::uint8_t WritePzxPause(int index) {
         TParams params;
         if (!Params(index, params)) return pz_internalerror;
-        const int level = IndexOfText(kTzxSignalLevelTexts, params.Text(2));
+        const int level = IndexOfText(kTzxSignalLevelTexts, Trim(params.Text(2)));
         if (level < 0) return pz_signallevel;
         const int ms = params.Value(1, 0, 0, 0x7FFFFFFF);
         if (ms <= 0) return pz_ok;
@@ -964,7 +927,7 @@ private:
         std::vector<int> one;
         if (!PulseList(params.Text(3), zero) || !PulseList(params.Text(4), one)) return pz_pulsevalue;
         if (zero.empty() || one.empty()) return pz_pulsecount;
-        const int level = IndexOfText(kTzxSignalLevelTexts, params.Text(5));
+        const int level = IndexOfText(kTzxSignalLevelTexts, Trim(params.Text(5)));
         if (level < 0) return pz_signallevel;
         const auto tail = params.Int(2);
         return AddData(doc_.GetBlockData(index), params.Int(1).value_or(8), zero, one,
@@ -1055,7 +1018,7 @@ private:
             TParams params;
             if (!Params(i, params)) return pz_emptysymbol;
             TSymbol symbol;
-            symbol.polarity = IndexOfText(kTzxPolarityTexts, params.Text(2));
+            symbol.polarity = IndexOfText(kTzxPolarityTexts, Trim(params.Text(2)));
             if (symbol.polarity < 0) return pz_polarity;
             int count = 0;
             bool ended = false;

@@ -133,12 +133,6 @@ void SplitBars(std::string_view text, std::vector<std::string_view>& out) {
     }
 }
 
-bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 std::string HexName(int value) { return Format("(%2.2x)", {value}); }
 
 // ---- Reading ----

@@ -34,28 +34,6 @@ constexpr std::int64_t kMaxDWord = 0xFFFFFFFFLL;
 // ---------------------------------------------------------------------------------------------
 // Texts and numbers of block parameters
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
-
-template <std::size_t N>
-int IndexOfText(const std::array<std::string_view, N>& texts, std::string_view text) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (SameText(texts[i], text)) return static_cast<int>(i);
-    return -1;
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
-
 // A whole number: an optional "-" and digits, blanks around it allowed. Values far outside
 // every field are saturated, so that a range check still sees them as too large.
 std::optional<std::int64_t> Number(std::string_view text) {
@@ -180,20 +158,6 @@ std::uint8_t ParsePulseText(std::string_view text, std::vector<int>& pulses) {
         start = comma + 1;
     }
     return pulses.empty() ? tz_nopulses : tz_ok;
-}
-
-// The items of a list text separated by ","; an empty text has none.
-std::vector<std::string_view> ListItems(std::string_view text) {
-    std::vector<std::string_view> items;
-    if (Trim(text).empty()) return items;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = std::min(text.find(',', start), text.size());
-        items.push_back(Trim(text.substr(start, comma - start)));
-        if (comma == text.size()) break;
-        start = comma + 1;
-    }
-    return items;
 }
 
 // ---------------------------------------------------------------------------------------------
