@@ -1,0 +1,154 @@
+// The block list of an open container file and the one block of it that an editor has open.
+//
+// The control holds the container (tape, disk image, BASIC text, meta file, ...) as a
+// TSpectrumFile, keeps the index of the current block (the block open in the editor) in step
+// with every insertion, deletion and move, and talks to its host through the events below: the
+// host says which blocks it can edit, lists a block into its editor, tokenizes its editor back
+// into bytes, and is told about changes. The block list window is a thin Qt layer over this;
+// the logic lives here so that it is tested without a display.
+//
+// Selections are given as block indexes (any order; repeats and indexes out of range are
+// ignored).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/bytes.h"
+#include "common/userinterface.h"
+#include "library/blocktypes.h"
+#include "library/filekinds.h"
+#include "library/spectrumfile.h"
+
+namespace qw {
+
+// What the events learn about a block beyond its type and bytes.
+struct TBlockInfo {
+    int loadAddress = -1;  // GetLoadAddress with inheritance; -1 when none
+};
+
+// What AddEmptyProgram / AddEmptyVariables add.
+enum class TAddMode { am_headeronly, am_blockonly, am_headerandblock };
+
+// The header the composer dialog settled on.
+struct THeaderChoice {
+    blocktypes type = noblock;  // one of the offered types
+    std::string name;           // the file name in the header (cut to the format's length)
+    int line = 0;               // the autostart line, for the LINE types
+};
+
+// Which toolbar commands are enabled for a selection (recomputed when the window is idle).
+struct TBlockListStates {
+    bool copy = false;
+    bool cut = false;  // also Delete
+    bool moveUp = false;
+    bool moveDown = false;
+    bool explode = false;
+    bool headerChanger = false;
+    bool modifyWithEditor = false;  // the selection is program or variables blocks
+};
+
+class TBlockListControl {
+public:
+    explicit TBlockListControl(TUserInterface& ui);
+    TBlockListControl(const TBlockListControl&) = delete;
+    TBlockListControl& operator=(const TBlockListControl&) = delete;
+
+    TSpectrumFile& Document() { return document_; }
+    const TSpectrumFile& Document() const { return document_; }
+    TUserInterface& Ui() { return ui_; }
+
+    // ---- Host configuration ----
+    Tblockarray allowedTypes{programblock};  // which creation commands a host offers
+    int hostTool = 4;                        // the sibling tool that the host itself is
+
+    // ---- Host events (all optional; an unset event answers false / does nothing) ----
+    std::function<bool(blocktypes type, const TBlockInfo& info)> OnAcceptWriteBack;
+    std::function<bool(blocktypes type, std::string_view data, const TBlockInfo& info, int length)> OnIsEditable;
+    // Fills `out` (empty on entry) with the editor's content as the bytes of a block of `type`.
+    std::function<bool(blocktypes type, bytestring& out, const TBlockInfo& info)> OnStoreContent;
+    // Lists the block's bytes into the editor.
+    std::function<bool(blocktypes type, std::string_view data, const TBlockInfo& info)> OnLoadContent;
+    std::function<void(bool modified)> OnDocumentChanged;
+    std::function<void(int index, blocktypes type, const TBlockInfo& info, int length, std::string_view data)>
+        OnCurrentBlockChanged;
+    std::function<filetypes()> OnGetFileKind;
+    std::function<bool()> OnConfirmDiscard;
+    // The block composer for a new header: caption and the header types it may offer; nothing
+    // when the user cancelled. Without it no header is added.
+    std::function<std::optional<THeaderChoice>(const std::string& caption, const Tblockarray& types)>
+        OnComposeHeader;
+    // Called after the block list changed in a way the view must show (rows, current block).
+    std::function<void()> OnRefresh;
+
+    // ---- Loading, saving, the current block ----
+    int CurrentBlock() const { return current_; }
+    // Fails when the name is empty or the file cannot be read; otherwise LoadContainer with
+    // ask-to-add set. `kind` receives the kind the reader settled on.
+    bool LoadContainerFile(const std::string& path, bool implodeTzxGroups, filetypes* kind = nullptr);
+    // Loads the bytes as a file of `fileName`'s kind: writes the open block back (failure
+    // ignored), clears the document, reads, splits data blocks (meta blocks expanded unless
+    // TZX groups are imploded), offers an empty program when nothing is editable and
+    // `askToAdd` is set, and makes the first editable block current. False, with an empty
+    // document, when the file does not load or holds nothing editable.
+    bool LoadContainer(std::string_view bytes, const std::string& fileName, bool implodeTzxGroups, bool askToAdd,
+                       filetypes* kind = nullptr);
+    void ClearContainer();
+    // Writes the open block back, then opens `index` (-1: none). Stops, keeping the old block
+    // current, when the write-back fails and index is 0 or more.
+    bool SetCurrentBlock(int index);
+    bool OpenBlock(int index);
+    // Tokenizes the editor into the current block and brings its header in step; shows the
+    // error box and fails when the host cannot store it.
+    bool WriteBackCurrentBlock();
+    // Writes the current block back, then saves the container in the format of fileName's
+    // kind. The document's modified flag is cleared on success.
+    bool SaveBlockList(const std::string& fileName);
+    bool IsEditable(int index) const;
+    int FindEditableBlock(bool backward) const;
+
+    // ---- Creating blocks ----
+    // The two program header types a file kind offers (plain and with LINE).
+    static Tblockarray ProgramHeaderTypes(filetypes kind);
+    // kind 0 (invalidfile) asks OnGetFileKind. Makes the last block current at the end.
+    bool AddEmptyProgram(TAddMode mode, filetypes kind, bool notify);
+    bool AddEmptyVariables(TAddMode mode, filetypes kind, bool notify);
+
+    // ---- Commands on a selection ----
+    // "Edited block cannot be deleted!" when the current block lies inside the selection's
+    // span. The selection is extended to data additions. True when blocks were deleted.
+    bool DeleteBlocks(const std::vector<int>& selection);
+    // Moves a contiguous selection past its neighbour group; `moved` receives the new
+    // indexes of the moved blocks.
+    bool MoveBlocks(const std::vector<int>& selection, bool down, std::vector<int>* moved = nullptr);
+    // Expands the meta block at index; the current index follows.
+    bool ExplodeBlock(int index);
+    // The selection as block clipboard data ("Brickmere file": length word, meta file).
+    // Shows the message of a failure code and gives false.
+    bool CopyBlocks(const std::vector<int>& selection, bytestring& clipboardData);
+    // Copy, then delete as DeleteBlocks does (refused the same way: nothing is copied then).
+    bool CutBlocks(const std::vector<int>& selection, bytestring& clipboardData);
+    // Inserts the blocks of block clipboard data at the first selected block (moved back to
+    // its group's first block), or appends with no selection; returns the indexes of the
+    // pasted blocks (empty, after a message, on failure).
+    std::vector<int> PasteBlocks(std::string_view clipboardData, const std::vector<int>& selection);
+
+    TBlockListStates States(const std::vector<int>& selection) const;
+
+    // The text of the write-back error box for block `index`.
+    std::string WriteBackErrorText(int index) const;
+
+private:
+    TBlockInfo InfoOf(int index) const;
+    void Changed();
+    void Refresh();
+
+    TUserInterface& ui_;
+    TSpectrumFile document_;
+    int current_ = -1;
+};
+
+}  // namespace qw

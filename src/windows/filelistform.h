@@ -1,0 +1,94 @@
+// The block list window: the blocks of the open container file in a table, the current block
+// (the one open in the editor) marked, and the block-level commands on a toolbar. A dock
+// widget of the main window that can float. The logic is TBlockListControl's; the main window
+// talks to this window only through the control's events and the calls below.
+#pragma once
+
+#include <QDockWidget>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "common/userinterface.h"
+#include "library/blocklist.h"
+
+class QAction;
+class QLabel;
+class QProgressBar;
+class QTableView;
+class QToolBar;
+
+namespace qw {
+
+class TBlockListModel;
+
+class Tfilelistform : public QDockWidget {
+    Q_OBJECT
+
+public:
+    // `ui` shows the control's messages and questions (and the loading progress).
+    explicit Tfilelistform(TUserInterface& ui, QWidget* parent = nullptr);
+    ~Tfilelistform() override;
+
+    TBlockListControl& Control() { return *control_; }
+    TBlockListModel& Model() { return *model_; }
+    QTableView* ListView() const { return listView_; }
+
+    // Called when the window is closed by the user (the main window unchecks its toggle).
+    std::function<void()> OnWindowClose;
+
+    // ---- Called by the main window ----
+    bool LoadContainerFile(const QString& path, bool implodeTzxGroups, filetypes* kind = nullptr);
+    void ClearContainer();
+    bool WriteBackCurrentBlock();
+    bool SaveBlockList(const QString& fileName);
+
+    // The selected rows, sorted.
+    std::vector<int> Selection() const;
+    void SetSelection(const std::vector<int>& rows);
+
+    // Recomputes the command states now (normally done when the application is idle).
+    void UpdateActions();
+
+    // The toolbar commands (for tests and for the main window's menus).
+    QAction* CopyAction() const { return copyAction_; }
+    QAction* CutAction() const { return cutAction_; }
+    QAction* PasteAction() const { return pasteAction_; }
+    QAction* CreateProgramHeaderAction() const { return createProgramHeaderAction_; }
+    QAction* CreateProgramBlockAction() const { return createProgramBlockAction_; }
+    QAction* CreateVariablesBlockAction() const { return createVariablesBlockAction_; }
+    QAction* DeleteAction() const { return deleteAction_; }
+    QAction* MoveDownAction() const { return moveDownAction_; }
+    QAction* MoveUpAction() const { return moveUpAction_; }
+    QAction* ExplodeAction() const { return explodeAction_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void activateRow(int row);
+    void copyBlocks();
+    void cutBlocks();
+    void pasteBlocks();
+    void updatePaste();
+
+    std::unique_ptr<TBlockListControl> control_;
+    TBlockListModel* model_ = nullptr;
+    QTableView* listView_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QLabel* infoLine_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QAction* copyAction_ = nullptr;
+    QAction* cutAction_ = nullptr;
+    QAction* pasteAction_ = nullptr;
+    QAction* createProgramHeaderAction_ = nullptr;
+    QAction* createProgramBlockAction_ = nullptr;
+    QAction* createVariablesBlockAction_ = nullptr;
+    QAction* deleteAction_ = nullptr;
+    QAction* moveDownAction_ = nullptr;
+    QAction* moveUpAction_ = nullptr;
+    QAction* explodeAction_ = nullptr;
+};
+
+}  // namespace qw
