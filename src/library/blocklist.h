@@ -25,6 +25,34 @@
 
 namespace qw {
 
+// How LoadContainerDocument reads a file.
+struct TContainerLoadOptions {
+    bool implodeTzxGroups = false;  // TZX groups stay collapsed into meta blocks
+    bool convertSamples = false;    // Warajevo and PZX: sampled data become pulse blocks
+    bool showProgress = true;       // the readers report progress through the interface
+};
+
+// Loads a container file's bytes into `document` as the block list shows it: clears the
+// document, runs the reader of fileName's kind (its messages shown) and then the analysis pass
+// that splits data blocks (meta blocks expanded unless TZX groups stay imploded). Returns the
+// kind the reader settled on. Fails with invalidfile, leaving the document untouched, after
+// "File extension .xyz not supported. File not loaded!" when the kind has no reader; fails with
+// the document empty when the reader fails, after "File <name> could not be loaded" when the
+// reader did not say why itself.
+filetypes LoadContainerDocument(TSpectrumFile& document, std::string_view bytes, const std::string& fileName,
+                                TUserInterface& ui, const TContainerLoadOptions& options = {});
+
+// The same for the file at `path`; a file that cannot be read fails with "Could not read file
+// <path>", the document untouched.
+filetypes LoadContainerPath(TSpectrumFile& document, const std::string& path, TUserInterface& ui,
+                            const TContainerLoadOptions& options = {});
+
+// The question asked when a loaded file holds no block the host can edit.
+inline constexpr const char* kNoCompatibleBlocksQuestion =
+    "The file does not contain compatible blocks for editing.\r\nDo you want to add an empty compatible datablock?";
+inline constexpr const char* kEditedBlockDeleteMessage = "Edited block cannot be deleted!";
+inline constexpr const char* kAddProgramHeaderCaption = "Add program header...";
+
 // What the events learn about a block beyond its type and bytes.
 struct TBlockInfo {
     int loadAddress = -1;  // GetLoadAddress with inheritance; -1 when none
@@ -86,8 +114,9 @@ public:
 
     // ---- Loading, saving, the current block ----
     int CurrentBlock() const { return current_; }
-    // Fails when the name is empty or the file cannot be read; otherwise LoadContainer with
-    // ask-to-add set. `kind` receives the kind the reader settled on.
+    // Fails when the name is empty or the file cannot be read ("Could not read file <path>"),
+    // the open container staying as it is; otherwise LoadContainer with ask-to-add set.
+    // `kind` receives the kind the reader settled on.
     bool LoadContainerFile(const std::string& path, bool implodeTzxGroups, filetypes* kind = nullptr);
     // Loads the bytes as a file of `fileName`'s kind: writes the open block back (failure
     // ignored), clears the document, reads, splits data blocks (meta blocks expanded unless
@@ -113,7 +142,9 @@ public:
     // ---- Creating blocks ----
     // The two program header types a file kind offers (plain and with LINE).
     static Tblockarray ProgramHeaderTypes(filetypes kind);
-    // kind 0 (invalidfile) asks OnGetFileKind. Makes the last block current at the end.
+    // kind 0 (invalidfile) asks OnGetFileKind. The header gets the composer's name and line,
+    // Prog 0 and Vars 0, and the header bytes of its format. True when a header or a block was
+    // added; then the last block is made current (a header is not editable and stays not).
     bool AddEmptyProgram(TAddMode mode, filetypes kind, bool notify);
     bool AddEmptyVariables(TAddMode mode, filetypes kind, bool notify);
 
@@ -145,6 +176,12 @@ private:
     TBlockInfo InfoOf(int index) const;
     void Changed();
     void Refresh();
+    // The selection sorted, without repeats and indexes out of range.
+    std::vector<int> CleanSelection(const std::vector<int>& selection) const;
+    // Whether the current block lies between the first and the last block of the selection
+    // extended to its data additions (which Delete and Cut would remove with it).
+    bool CurrentInsideSpan(const std::vector<int>& cleaned) const;
+    bool AddEmpty(blocktypes blockType, TAddMode mode, filetypes kind, bool notify);
 
     TUserInterface& ui_;
     TSpectrumFile document_;

@@ -12,6 +12,7 @@
 #include "library/spectrumfile.h"
 #include "support/corpus.h"
 #include "support/recording_ui.h"
+#include "support/tape_fixtures.h"
 
 namespace qw {
 namespace {
@@ -19,28 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // ---- Fixtures ----
-
-bytestring Header(int type, std::string_view name, int length, int param1, int param2) {
-    bytestring h;
-    appendByte(h, type);
-    bytestring padded(name.substr(0, 10));
-    padded.resize(10, ' ');
-    h += padded;
-    appendWordLE(h, length);
-    appendWordLE(h, param1);
-    appendWordLE(h, param2);
-    return h;
-}
-
-// A TAP record: 2-byte length, flag, data, checksum (the correct one unless given).
-bytestring Record(int flag, std::string_view data, int checksum = -1) {
-    bytestring r;
-    appendWordLE(r, static_cast<unsigned>(data.size() + 2));
-    appendByte(r, flag);
-    r += data;
-    appendByte(r, checksum >= 0 ? checksum : TapeChecksum(flag, data));
-    return r;
-}
 
 bytestring Fragment(std::string_view data) {
     bytestring r;
@@ -196,18 +175,18 @@ TEST_P(AddTapeRecordTest, GivesTheBlockTypeAndDescription) {
 
 std::string Parity(int flag, const bytestring& data) { return std::to_string(TapeChecksum(flag, data) ^ 0x5A); }
 
-const bytestring kProgLine = Header(0, "NAME", 120, 10, 100);
-const bytestring kProgNoLine = Header(0, "NAME", 120, 32768, 100);
-const bytestring kProgShortVars = Header(0, "NAME", 50, 0, 100);
-const bytestring kNumArray = Header(1, "NUMS", 23, 0x41 << 8, 0);      // letter a
-const bytestring kCharArray = Header(2, "TEXT", 9, 0xD3 << 8, 0);      // letter s
-const bytestring kScreen = Header(3, "PIC", 6912, 16384, 32768);
-const bytestring kScreenPlusOne = Header(3, "PIC", 6913, 16384, 32768);
-const bytestring kCode = Header(3, "CODE", 100, 32768, 32768);
-const bytestring kCustom = Header(7, "ODD", 5, 1, 2);
-const bytestring kTrailing = Header(3, "A B       ", 1, 2, 3);
-const bytestring kControl = Header(3, "A\nB", 1, 2, 3);
-const bytestring kHeader18 = Header(3, "LONG", 1, 2, 3) + bytesOf({0});
+const bytestring kProgLine = test::TapeHeader(0, "NAME", 120, 10, 100);
+const bytestring kProgNoLine = test::TapeHeader(0, "NAME", 120, 32768, 100);
+const bytestring kProgShortVars = test::TapeHeader(0, "NAME", 50, 0, 100);
+const bytestring kNumArray = test::TapeHeader(1, "NUMS", 23, 0x41 << 8, 0);      // letter a
+const bytestring kCharArray = test::TapeHeader(2, "TEXT", 9, 0xD3 << 8, 0);      // letter s
+const bytestring kScreen = test::TapeHeader(3, "PIC", 6912, 16384, 32768);
+const bytestring kScreenPlusOne = test::TapeHeader(3, "PIC", 6913, 16384, 32768);
+const bytestring kCode = test::TapeHeader(3, "CODE", 100, 32768, 32768);
+const bytestring kCustom = test::TapeHeader(7, "ODD", 5, 1, 2);
+const bytestring kTrailing = test::TapeHeader(3, "A B       ", 1, 2, 3);
+const bytestring kControl = test::TapeHeader(3, "A\nB", 1, 2, 3);
+const bytestring kHeader18 = test::TapeHeader(3, "LONG", 1, 2, 3) + bytesOf({0});
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AddTapeRecordTest,
@@ -311,19 +290,19 @@ const bytestring kSmall = bytesOf({0x10, 0x20});
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteTapeBlockTest,
     ::testing::Values(
-        WriteBlockCase{"Header", tapebyteheader, kCode, "", 17, tr_ok, Record(0, kCode)},
-        WriteBlockCase{"CustomHeader", tapecustomheader, kCustom, "", 17, tr_ok, Record(0, kCustom)},
+        WriteBlockCase{"Header", tapebyteheader, kCode, "", 17, tr_ok, test::TapRecord(0, kCode)},
+        WriteBlockCase{"CustomHeader", tapecustomheader, kCustom, "", 17, tr_ok, test::TapRecord(0, kCustom)},
         WriteBlockCase{"BrokenHeaderKeepsParity", tapebrokenheader, kCode, "CODE\x01" "3\x01" "100\x01" "1\x01" "2\x01" "99",
-                       17, tr_ok, Record(0, kCode, 99)},
+                       17, tr_ok, test::TapRecord(0, kCode, 99)},
         WriteBlockCase{"ShortHeader", tapeprogramheader, kCode.substr(0, 16), "", 16, tr_invalidheaderlength, ""},
-        WriteBlockCase{"Standard", standardblock, kSmall, "", 2, tr_ok, Record(255, kSmall)},
-        WriteBlockCase{"Program", programblock, kSmall, "", 2, tr_ok, Record(255, kSmall)},
-        WriteBlockCase{"Rom", romblock, kSmall, "", 2, tr_ok, Record(255, kSmall)},
-        WriteBlockCase{"Custom", customblock, kSmall, "85", 2, tr_ok, Record(85, kSmall)},
-        WriteBlockCase{"Broken", brokenblock, kSmall, "7", 2, tr_ok, Record(255, kSmall, 7)},
-        WriteBlockCase{"BrokenCustom", brokencustomblock, kSmall, "85\x01" "7", 2, tr_ok, Record(85, kSmall, 7)},
+        WriteBlockCase{"Standard", standardblock, kSmall, "", 2, tr_ok, test::TapRecord(255, kSmall)},
+        WriteBlockCase{"Program", programblock, kSmall, "", 2, tr_ok, test::TapRecord(255, kSmall)},
+        WriteBlockCase{"Rom", romblock, kSmall, "", 2, tr_ok, test::TapRecord(255, kSmall)},
+        WriteBlockCase{"Custom", customblock, kSmall, "85", 2, tr_ok, test::TapRecord(85, kSmall)},
+        WriteBlockCase{"Broken", brokenblock, kSmall, "7", 2, tr_ok, test::TapRecord(255, kSmall, 7)},
+        WriteBlockCase{"BrokenCustom", brokencustomblock, kSmall, "85\x01" "7", 2, tr_ok, test::TapRecord(85, kSmall, 7)},
         WriteBlockCase{"Fragment", fragmentblock, bytesOf({9}), "", 1, tr_ok, Fragment(bytesOf({9}))},
-        WriteBlockCase{"EmptyStandard", standardblock, "", "", 0, tr_ok, Record(255, "")},
+        WriteBlockCase{"EmptyStandard", standardblock, "", "", 0, tr_ok, test::TapRecord(255, "")},
         WriteBlockCase{"NoRecord", tzxpauseblock, "", "", 0, tr_invalidblocktype, ""},
         WriteBlockCase{"UnreadableFlag", customblock, kSmall, "x", 2, tr_internalerror, ""},
         WriteBlockCase{"LengthBeyondData", standardblock, kSmall, "", 3, tr_invalidblocklength, ""}),
@@ -341,7 +320,7 @@ TEST(LoadTap, EmptyFileHasOnlyFileInformation) {
 }
 
 TEST(LoadTap, RecordPastTheEndKeepsTheBlocksBefore) {
-    const bytestring file = Record(0, kCode) + Record(255, Filler(100)) + bytesOf({50, 0, 0xFF, 1, 2});
+    const bytestring file = test::TapRecord(0, kCode) + test::TapRecord(255, Filler(100)) + bytesOf({50, 0, 0xFF, 1, 2});
     test::TRecordingUserInterface ui;
     TSpectrumFile document;
     EXPECT_EQ(LoadTap(document, file, Loud(ui)), tr_invalidblocklength);
@@ -361,7 +340,7 @@ TEST(LoadTap, RecordPastTheEndKeepsTheBlocksBefore) {
 }
 
 TEST(LoadTap, ReportsProgressByPosition) {
-    const bytestring file = Record(0, kCode) + Record(255, Filler(100));
+    const bytestring file = test::TapRecord(0, kCode) + test::TapRecord(255, Filler(100));
     test::TRecordingUserInterface ui;
     TLoadOptions options;
     options.ui = &ui;
@@ -378,14 +357,14 @@ TEST(LoadTap, FileInformationCarriesCrcAndSize) {
     options.crcText = "12345678";
     options.fileSize = 4;
     TSpectrumFile document;
-    EXPECT_EQ(LoadTap(document, Record(255, ""), options), tr_ok);
+    EXPECT_EQ(LoadTap(document, test::TapRecord(255, ""), options), tr_ok);
     EXPECT_EQ(document.GetDescription2(1), "Format:TAP/BLK/ZX,  CRC:12345678,  Size:4");
 }
 
 TEST(TapRoundTrip, KeepsBrokenChecksumsCustomFlagsAndFragments) {
-    const bytestring file = Record(0, kProgLine, 0x33) + Record(255, Filler(120), 0x44) + Record(0x55, Filler(9)) +
-                            Record(0x66, Filler(9), 0x01) + Fragment("") + Fragment("Z") + Record(0, kHeader18) +
-                            Record(255, "") + Record(0, kCustom) + Record(0, Header(1, "N", 5, 0x4100, 0));
+    const bytestring file = test::TapRecord(0, kProgLine, 0x33) + test::TapRecord(255, Filler(120), 0x44) + test::TapRecord(0x55, Filler(9)) +
+                            test::TapRecord(0x66, Filler(9), 0x01) + Fragment("") + Fragment("Z") + test::TapRecord(0, kHeader18) +
+                            test::TapRecord(255, "") + test::TapRecord(0, kCustom) + test::TapRecord(0, test::TapeHeader(1, "N", 5, 0x4100, 0));
     TSpectrumFile document;
     ASSERT_EQ(LoadTap(document, file, Quiet()), tr_ok);
     std::vector<blocktypes> types;
@@ -404,9 +383,9 @@ TEST(TapRoundTrip, KeepsBrokenChecksumsCustomFlagsAndFragments) {
 TEST(TapRoundTrip, NamesWithQuotesAndSeparators) {
     // The name is read back out of the description, so it must survive characters that
     // also occur in the description's literal text.
-    const bytestring file = Record(0, Header(3, "A\" CODE 1,", 3, 5, 0)) + Record(255, "abc") +
-                            Record(0, Header(0, "\"\"\"", 0, 40000, 0)) + Record(255, "") +
-                            Record(0, Header(9, "%s%d\x01", 0, 0, 0), 0x12);
+    const bytestring file = test::TapRecord(0, test::TapeHeader(3, "A\" CODE 1,", 3, 5, 0)) + test::TapRecord(255, "abc") +
+                            test::TapRecord(0, test::TapeHeader(0, "\"\"\"", 0, 40000, 0)) + test::TapRecord(255, "") +
+                            test::TapRecord(0, test::TapeHeader(9, "%s%d\x01", 0, 0, 0), 0x12);
     TSpectrumFile document;
     ASSERT_EQ(LoadTap(document, file, Quiet()), tr_ok);
     EXPECT_EQ(Save(document), file);
@@ -415,7 +394,7 @@ TEST(TapRoundTrip, NamesWithQuotesAndSeparators) {
 TEST(SaveTap, MergesProgramAndVariablesBackIntoOneRecord) {
     const bytestring program = Filler(100, 3);
     const bytestring variables = Filler(20, 9);
-    const bytestring file = Record(0, kProgLine) + Record(255, program + variables);
+    const bytestring file = test::TapRecord(0, kProgLine) + test::TapRecord(255, program + variables);
     TSpectrumFile document;
     ASSERT_EQ(LoadTap(document, file, Quiet()), tr_ok);
     document.SplitDataBlocks(false);
@@ -432,17 +411,17 @@ TEST(SaveTap, MergesProgramAndVariablesBackIntoOneRecord) {
 
 TEST(SaveTap, SetsNotAllSavedOnlyForBlocksWithoutARecord) {
     TSpectrumFile document;
-    ASSERT_EQ(LoadTap(document, Record(255, "ab"), Quiet()), tr_ok);
+    ASSERT_EQ(LoadTap(document, test::TapRecord(255, "ab"), Quiet()), tr_ok);
     bool notAllSaved = true;
-    EXPECT_EQ(Save(document, &notAllSaved), Record(255, "ab"));
+    EXPECT_EQ(Save(document, &notAllSaved), test::TapRecord(255, "ab"));
     EXPECT_FALSE(notAllSaved);
 
     document.AddInfoBlock(commonversioninfo, {"1.20"});  // as a TZX or meta file brings it
-    EXPECT_EQ(Save(document, &notAllSaved), Record(255, "ab"));
+    EXPECT_EQ(Save(document, &notAllSaved), test::TapRecord(255, "ab"));
     EXPECT_FALSE(notAllSaved);
 
     document.AddInfoBlockWithPause(tzxpauseblock, {500}, 500);
-    EXPECT_EQ(Save(document, &notAllSaved), Record(255, "ab"));
+    EXPECT_EQ(Save(document, &notAllSaved), test::TapRecord(255, "ab"));
     EXPECT_TRUE(notAllSaved);
 }
 
@@ -454,7 +433,7 @@ TEST(SaveTap, WritesTheDataOfAGroupWithATzxAddition) {
     AddTapeRecord(document, true, Filler(100), 255, 0, -1);
     document.AddInfoBlock(tzxturbodata, {}, true);
     ASSERT_EQ(document.GetBlockNumber(1), document.GetBlockNumber(2));
-    EXPECT_EQ(Save(document), Record(0, kCode) + Record(255, Filler(100)));
+    EXPECT_EQ(Save(document), test::TapRecord(0, kCode) + test::TapRecord(255, Filler(100)));
 }
 
 TEST(SaveTap, StopsAtTheFirstFailingBlock) {
@@ -468,7 +447,7 @@ TEST(SaveTap, StopsAtTheFirstFailingBlock) {
     TSaveOptions options;
     options.ui = &ui;
     EXPECT_EQ(SaveTap(document, out, notAllSaved, options), tr_invalidheaderlength);
-    EXPECT_EQ(out, Record(255, Filler(4)));
+    EXPECT_EQ(out, test::TapRecord(255, Filler(4)));
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Invalid header length!"});
 }
 
@@ -551,7 +530,7 @@ TEST(DetectTapKind, RecognisesTheWarajevoHeader) {
     bytestring wrongSignature = warajevo + "x";
     wrongSignature[11] = 0x7F;
     EXPECT_EQ(DetectTapKind(wrongSignature), luntertapefile);
-    EXPECT_EQ(DetectTapKind(Record(0, kCode)), luntertapefile);
+    EXPECT_EQ(DetectTapKind(test::TapRecord(0, kCode)), luntertapefile);
     EXPECT_EQ(DetectTapKind(""), luntertapefile);
 }
 
@@ -778,7 +757,7 @@ TEST(LoadWarajevo, ReadsPlainAndPackedRecordsAndSamples) {
         // As a TAP file the records get their checksums; the sample has no record.
         bool notAllSaved = false;
         EXPECT_EQ(Save(document, &notAllSaved),
-                  Record(0, kCode) + Record(255, Filler(100)) + Record(0x42, "HELLOOOOOOOOOO") + Record(255, ""));
+                  test::TapRecord(0, kCode) + test::TapRecord(255, Filler(100)) + test::TapRecord(0x42, "HELLOOOOOOOOOO") + test::TapRecord(255, ""));
         EXPECT_TRUE(notAllSaved);
     }
 }
@@ -897,24 +876,24 @@ TEST_P(BasinTest, ReadsHeaderAndData) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BasinTest,
     ::testing::Values(
-        BasinCase{"Code", false, Header(3, "CODE", 5, 30000, 0) + Filler(5), 0, {tapebyteheader, standardblock},
+        BasinCase{"Code", false, test::TapeHeader(3, "CODE", 5, 30000, 0) + Filler(5), 0, {tapebyteheader, standardblock},
                   "BYTES \"CODE\" CODE 30000,5"},
-        BasinCase{"CodeWithProgramType", false, Header(0, "CODE", 5, 30000, 0) + Filler(5), 0,
+        BasinCase{"CodeWithProgramType", false, test::TapeHeader(0, "CODE", 5, 30000, 0) + Filler(5), 0,
                   {tapebyteheader, standardblock}, "BYTES \"CODE\" CODE 30000,5"},
-        BasinCase{"Screen", false, Header(3, "SCR", 6912, 16384, 0) + Filler(6912), 0,
+        BasinCase{"Screen", false, test::TapeHeader(3, "SCR", 6912, 16384, 0) + Filler(6912), 0,
                   {tapescreensheader, standardblock}, "BYTES \"SCR\" SCREEN$"},
-        BasinCase{"NumberArray", true, Header(1, "N", 3, 0x8100, 0) + Filler(3), 0, {tapenumheader, standardblock},
+        BasinCase{"NumberArray", true, test::TapeHeader(1, "N", 3, 0x8100, 0) + Filler(3), 0, {tapenumheader, standardblock},
                   "DATA# \"N\""},
-        BasinCase{"CharacterArray", true, Header(2, "S", 3, 0xC200, 0) + Filler(3), 0,
+        BasinCase{"CharacterArray", true, test::TapeHeader(2, "S", 3, 0xC200, 0) + Filler(3), 0,
                   {tapealphaheader, standardblock}, "DATA$ \"S\""},
-        BasinCase{"HeaderOnly", false, Header(3, "CODE", 5, 30000, 0), 0, {}, ""},
-        BasinCase{"DataHeaderOnly", true, Header(3, "CODE", 5, 30000, 0), 0, {}, ""},
-        BasinCase{"Short", false, Header(3, "CODE", 5, 30000, 0).substr(0, 16), br_unexpectedend, {}, ""},
+        BasinCase{"HeaderOnly", false, test::TapeHeader(3, "CODE", 5, 30000, 0), 0, {}, ""},
+        BasinCase{"DataHeaderOnly", true, test::TapeHeader(3, "CODE", 5, 30000, 0), 0, {}, ""},
+        BasinCase{"Short", false, test::TapeHeader(3, "CODE", 5, 30000, 0).substr(0, 16), br_unexpectedend, {}, ""},
         BasinCase{"Empty", true, "", br_unexpectedend, {}, ""},
-        BasinCase{"LengthMismatch", false, Header(3, "CODE", 100, 30000, 0) + Filler(99), br_unmatchinglength, {},
+        BasinCase{"LengthMismatch", false, test::TapeHeader(3, "CODE", 100, 30000, 0) + Filler(99), br_unmatchinglength, {},
                   ""},
-        BasinCase{"NotAnArray", true, Header(3, "CODE", 5, 30000, 0) + Filler(5), br_missingarray, {}, ""},
-        BasinCase{"ArrayLengthMismatch", true, Header(1, "N", 4, 0x8100, 0) + Filler(3), br_unmatchinglength, {},
+        BasinCase{"NotAnArray", true, test::TapeHeader(3, "CODE", 5, 30000, 0) + Filler(5), br_missingarray, {}, ""},
+        BasinCase{"ArrayLengthMismatch", true, test::TapeHeader(1, "N", 4, 0x8100, 0) + Filler(3), br_unmatchinglength, {},
                   ""}),
     [](const auto& info) { return info.param.name; });
 

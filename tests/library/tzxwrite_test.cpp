@@ -20,6 +20,7 @@
 #include "support/corpus.h"
 #include "support/recording_ui.h"
 #include "support/temp_folder.h"
+#include "support/tape_fixtures.h"
 
 namespace qw {
 namespace {
@@ -44,14 +45,6 @@ bytestring Txt(std::string_view s) { return B(static_cast<unsigned>(s.size())) +
 
 bytestring TzxFile(int minor, const bytestring& blocks) {
     return std::string(kTzxSignature) + B(0x1A) + B(1) + B(static_cast<unsigned>(minor)) + blocks;
-}
-
-bytestring Header(int type, std::string_view name, int length, int param1, int param2) {
-    bytestring h = B(static_cast<unsigned>(type));
-    bytestring padded(name.substr(0, 10));
-    padded.resize(10, ' ');
-    h += padded + W(length) + W(param1) + W(param2);
-    return h;
 }
 
 // Flag, data and checksum (the correct one unless given).
@@ -190,13 +183,13 @@ std::vector<TRoundTripCase> RoundTripCases() {
 
     return {
         {"StandardRecords", 13,
-         Id10(1000, Rec(0, Header(0, "prog", 40, 10, 40))) + Id10(500, Rec(255, kProgram)) +
-             Id10(0, Rec(0, Header(3, "code", 5, 32768, 0), 0x77)) + Id10(1000, Rec(255, "hello", 0x12)) +
+         Id10(1000, Rec(0, test::TapeHeader(0, "prog", 40, 10, 40))) + Id10(500, Rec(255, kProgram)) +
+             Id10(0, Rec(0, test::TapeHeader(3, "code", 5, 32768, 0), 0x77)) + Id10(1000, Rec(255, "hello", 0x12)) +
              Id10(1000, Rec(0x42, "xyz")) + Id10(1000, Rec(0x42, "xyz", 0)) + Id10(1000, Rec(0, Filler(18))) +
-             Id10(300, "A") + Id10(65535, "") + Id10(1000, Rec(0, Header(9, "odd", 3, 1, 2))),
+             Id10(300, "A") + Id10(65535, "") + Id10(1000, Rec(0, test::TapeHeader(9, "odd", 3, 1, 2))),
          true},
         {"TurboAndPureData", 13,
-         Id11(Rec(0, Header(3, "code", 5, 32768, 0))) + Id11(Rec(255, "hello", 0x00)) + Id11("Z") +
+         Id11(Rec(0, test::TapeHeader(3, "code", 5, 32768, 0))) + Id11(Rec(255, "hello", 0x00)) + Id11("Z") +
              Id14(Rec(255, kProgram)) + Id14(Rec(0x42, "xyz")),
          true},
         {"TonesPulsesAndRecordings", 13,
@@ -510,11 +503,11 @@ std::vector<THandMadeCase> HandMadeCases() {
              Rec(255, "abc")},
         {"turbo header without values",
          [](TSpectrumFile& d) {
-             d.AddFormattedBlock(tapebyteheader, {"x", 1, 2}, Header(3, "x", 2, 1, 0), 17, -1);
+             d.AddFormattedBlock(tapebyteheader, {"x", 1, 2}, test::TapeHeader(3, "x", 2, 1, 0), 17, -1);
              d.AddEmptyBlock(tzxturbodata, true);
          },
          B(0x11) + W(2168) + W(667) + W(735) + W(855) + W(1710) + W(8063) + B(8) + W(1000) + T3(19) +
-             Rec(0, Header(3, "x", 2, 1, 0))},
+             Rec(0, test::TapeHeader(3, "x", 2, 1, 0))},
         {"turbo parts keep their timing",
          [](TSpectrumFile& d) {
              d.AddBlock(programblock, "pr", 2, -1);
@@ -656,8 +649,8 @@ TEST(TzxHandMade, FlagsOfSpecialCases) {
 
 TEST(TzxHandMade, SplitTurboProgramIsWrittenAsItWasRead) {
     const bytestring program = Filler(30, 2);
-    const bytestring file = TzxFile(13, Id11(Rec(0, Header(0, "prog", 30, 10, 20))) + Id11(Rec(255, program)) +
-                                            Id14(Rec(0, Header(3, "scr", 6912, 16384, 0))) + Id14(Rec(255, kScreen)));
+    const bytestring file = TzxFile(13, Id11(Rec(0, test::TapeHeader(0, "prog", 30, 10, 20))) + Id11(Rec(255, program)) +
+                                            Id14(Rec(0, test::TapeHeader(3, "scr", 6912, 16384, 0))) + Id14(Rec(255, kScreen)));
     TSpectrumFile document;
     LoadOk(document, file);
     document.SplitDataBlocks(false);

@@ -1,48 +1,19 @@
 #include "editor/gui/opening.h"
 
 #include "editor/blockedit.h"
-#include "library/dispatch.h"
+#include "library/blocklist.h"
 
 namespace qw {
 
 bool LoadContainerFile(const std::string& path, TSpectrumFile& file, TUserInterface& ui, filetypes* kind) {
-    const filetypes byName = KindFromFileName(path);
-    if (!CanLoadKind(byName)) {
-        ui.error("File extension " + std::string(FileNameExtension(path)) + " not supported. File not loaded!");
-        return false;
-    }
-    // Count the reader's own messages so that a failure without one still says something.
-    class TCountingUserInterface : public TUserInterface {
-    public:
-        explicit TCountingUserInterface(TUserInterface& inner) : inner_(inner) {}
-        int messages = 0;
-        void message(TMessageKind k, const std::string& text) override {
-            ++messages;
-            inner_.message(k, text);
-        }
-        TAnswer ask(TQuestionKind k, const std::string& text) override { return inner_.ask(k, text); }
-        void progressBegin(const std::string& caption, std::int64_t maximum) override {
-            inner_.progressBegin(caption, maximum);
-        }
-        bool progress(std::int64_t position) override { return inner_.progress(position); }
-        void progressEnd() override { inner_.progressEnd(); }
-        void busy(bool on) override { inner_.busy(on); }
-
-    private:
-        TUserInterface& inner_;
-    } counting(ui);
-
-    file.Clear();
-    TLoadOptions options;
-    options.ui = &counting;
-    options.showErrors = true;
+    // The block list window's loader, with the numbering of `qw blocks` (sampled data kept,
+    // TZX groups expanded).
+    TContainerLoadOptions options;
+    options.implodeTzxGroups = false;
+    options.convertSamples = false;
     options.showProgress = true;
-    const filetypes loaded = LoadSpectrumFile(file, path, options);
-    if (loaded == invalidfile) {
-        if (counting.messages == 0) ui.error("File " + path + " could not be loaded");
-        return false;
-    }
-    file.SplitDataBlocks(true);
+    const filetypes loaded = LoadContainerPath(file, path, ui, options);
+    if (loaded == invalidfile) return false;
     if (kind) *kind = loaded;
     return true;
 }

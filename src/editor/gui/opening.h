@@ -13,8 +13,9 @@
 
 namespace qw {
 
-// Loads the file into `file` (cleared first). False, after a message, when the kind has no
-// reader or the reader failed. `kind` receives the kind the reader settled on.
+// Loads the file into `file` with the block list window's loader (LoadContainerPath). False,
+// after a message, when the kind has no reader, the file cannot be read or the reader failed.
+// `kind` receives the kind the reader settled on.
 bool LoadContainerFile(const std::string& path, TSpectrumFile& file, TUserInterface& ui, filetypes* kind = nullptr);
 
 // The block the editor opens by default: the first program block, else the first variables

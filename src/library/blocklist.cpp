@@ -1,0 +1,583 @@
+#include "library/blocklist.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "common/safefile.h"
+#include "library/dispatch.h"
+#include "library/format.h"
+#include "library/metafile.h"
+
+namespace qw {
+
+namespace {
+
+// Passes everything on and counts the messages, so that a reader that failed without saying
+// why can be told from one that showed its own message.
+class TCountingUserInterface : public TUserInterface {
+public:
+    explicit TCountingUserInterface(TUserInterface& inner) : inner_(inner) {}
+    int messages = 0;
+    void message(TMessageKind kind, const std::string& text) override {
+        ++messages;
+        inner_.message(kind, text);
+    }
+    TAnswer ask(TQuestionKind kind, const std::string& text) override { return inner_.ask(kind, text); }
+    void progressBegin(const std::string& caption, std::int64_t maximum) override {
+        inner_.progressBegin(caption, maximum);
+    }
+    bool progress(std::int64_t position) override { return inner_.progress(position); }
+    void progressEnd() override { inner_.progressEnd(); }
+    void busy(bool on) override { inner_.busy(on); }
+
+private:
+    TUserInterface& inner_;
+};
+
+bool ReportUnsupported(const std::string& fileName, TUserInterface& ui) {
+    if (CanLoadKind(KindFromFileName(fileName))) return false;
+    ui.error("File extension " + std::string(FileNameExtension(fileName)) + " not supported. File not loaded!");
+    return true;
+}
+
+bool IsDataAdditionType(blocktypes type) { return type == tzxpuredata || type == tzxturbodata; }
+
+// ---- New program headers ----
+
+constexpr int kNoAutostart = 32768;     // tape and +3DOS: an autostart line of 32768 or more means none
+constexpr int kProgramStart = 23755;    // where a BASIC program starts on a 48K machine (PROG)
+constexpr std::size_t kPlus3HeaderSize = 128;
+
+struct TNewHeader {
+    blocktypes type = noblock;
+    TFormatArgs args;
+    bytestring data;
+};
+
+// The text cut to `size` characters and padded with blanks to it.
+std::string Fit(std::string_view text, std::size_t size) {
+    std::string fitted(text.substr(0, std::min(text.size(), size)));
+    fitted.resize(size, ' ');
+    return fitted;
+}
+
+std::string TrimRight(std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return std::string(text);
+}
+
+void PutWord(bytestring& bytes, std::size_t offset, unsigned value) {
+    bytes[offset] = static_cast<char>(value & 0xFF);
+    bytes[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+// The header block for an empty program (Prog 0, Vars 0): its description arguments and the
+// header bytes in the layout of its format, so that the writers can store it and a write-back
+// can bring its lengths in step. Nothing for a type that is no program header.
+std::optional<TNewHeader> NewProgramHeader(const THeaderChoice& choice) {
+    TNewHeader header;
+    header.type = choice.type;
+    const int line = std::clamp(choice.line, 0, kNoAutostart - 1);
+    switch (choice.type) {
+        case tapeprogramheader:
+        case tapeprogramlineheader: {
+            // The 17 bytes of a tape header: type 0, name, length, autostart, program length.
+            const bool withLine = choice.type == tapeprogramlineheader;
+            const std::string name = Fit(choice.name, 10);
+            appendByte(header.data, 0);
+            header.data += name;
+            appendWordLE(header.data, 0);
+            appendWordLE(header.data, static_cast<unsigned>(withLine ? line : kNoAutostart));
+            appendWordLE(header.data, 0);
+            if (withLine)
+                header.args = {TrimRight(name), line, 0, 0};
+            else
+                header.args = {TrimRight(name), 0, 0};
+            return header;
+        }
+        case dskprogramheader:
+        case dskprogramlineheader: {
+            // The 8.3 name record, then the 128-byte +3DOS header with its checksum.
+            const bool withLine = choice.type == dskprogramlineheader;
+            const std::string_view full = choice.name;
+            const std::size_t dot = full.rfind('.');
+            const std::string base = Fit(full.substr(0, dot), 8);
+            const std::string extension = Fit(dot == std::string_view::npos ? "" : full.substr(dot + 1), 3);
+            header.data = base + "." + extension;
+            bytestring plus3(kPlus3HeaderSize, '\0');
+            plus3.replace(0, 8, "PLUS3DOS");
+            plus3[8] = '\x1A';
+            plus3[9] = 1;  // issue
+            plus3[10] = 0;  // version
+            PutWord(plus3, 11, static_cast<unsigned>(kPlus3HeaderSize));  // file length with the header
+            plus3[15] = 0;  // program
+            PutWord(plus3, 16, 0);
+            PutWord(plus3, 18, static_cast<unsigned>(withLine ? line : kNoAutostart));
+            PutWord(plus3, 20, 0);
+            unsigned sum = 0;
+            for (std::size_t i = 0; i + 1 < kPlus3HeaderSize; ++i) sum += static_cast<unsigned char>(plus3[i]);
+            plus3[kPlus3HeaderSize - 1] = static_cast<char>(sum & 0xFF);
+            header.data += plus3;
+            const std::string shownExtension = TrimRight(extension);
+            const std::string display = TrimRight(base) + (shownExtension.empty() ? "" : "." + shownExtension);
+            const std::string attributes = "...";
+            if (withLine)
+                header.args = {display, line, 0, 0, attributes};
+            else
+                header.args = {display, 0, 0, attributes};
+            return header;
+        }
+        case trdprogramheader:
+        case trdprogramlineheader: {
+            // Name, type "B", total length, program length, autostart value (0: none).
+            const bool withLine = choice.type == trdprogramlineheader;
+            const std::string name = Fit(choice.name, 8);
+            header.data = name + "B";
+            appendWordLE(header.data, 0);
+            appendWordLE(header.data, 0);
+            appendWordLE(header.data, static_cast<unsigned>(withLine ? line : 0));
+            if (withLine)
+                header.args = {TrimRight(name), line, 0, 0};
+            else
+                header.args = {TrimRight(name), 0, 0};
+            return header;
+        }
+        case mgtprogramheader:
+        case mgtprogramlineheader: {
+            // Name, file type 1 (Basic), protected and hidden flags, then the directory's file
+            // information: header type 0, length, start, program length, autostart (FFFFh: none).
+            const bool withLine = choice.type == mgtprogramlineheader;
+            const std::string name = Fit(choice.name, 10);
+            header.data = name;
+            header.data.resize(59, '\0');
+            header.data[10] = 1;
+            PutWord(header.data, 17, kProgramStart);
+            PutWord(header.data, 21, static_cast<unsigned>(withLine ? line : 0xFFFF));
+            const std::string attributes = "..";
+            if (withLine)
+                header.args = {TrimRight(name), line, 0, 0, attributes, kProgramStart};
+            else
+                header.args = {TrimRight(name), 0, 0, attributes, kProgramStart};
+            return header;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Loading a container file
+
+filetypes LoadContainerDocument(TSpectrumFile& document, std::string_view bytes, const std::string& fileName,
+                                TUserInterface& ui, const TContainerLoadOptions& options) {
+    if (ReportUnsupported(fileName, ui)) return invalidfile;
+    TCountingUserInterface counting(ui);
+    TLoadOptions load;
+    load.ui = &counting;
+    load.fileName = fileName;
+    load.fileSize = static_cast<std::int64_t>(bytes.size());
+    load.showErrors = true;
+    load.showProgress = options.showProgress;
+    load.convertSamples = options.convertSamples;
+    load.collapseGroups = options.implodeTzxGroups;
+    document.Clear();
+    const filetypes loaded = LoadFromStream(document, bytes, load);
+    if (loaded == invalidfile) {
+        document.Clear();
+        if (counting.messages == 0) ui.error("File " + fileName + " could not be loaded");
+        return invalidfile;
+    }
+    document.SplitDataBlocks(!options.implodeTzxGroups);
+    return loaded;
+}
+
+filetypes LoadContainerPath(TSpectrumFile& document, const std::string& path, TUserInterface& ui,
+                            const TContainerLoadOptions& options) {
+    if (ReportUnsupported(path, ui)) return invalidfile;
+    bytestring bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        ui.error("Could not read file " + path);
+        return invalidfile;
+    }
+    return LoadContainerDocument(document, bytes, path, ui, options);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The control
+
+TBlockListControl::TBlockListControl(TUserInterface& ui) : ui_(ui) {}
+
+TBlockInfo TBlockListControl::InfoOf(int index) const {
+    TBlockInfo info;
+    info.loadAddress = document_.GetLoadAddress(index, true);
+    return info;
+}
+
+void TBlockListControl::Changed() {
+    if (OnDocumentChanged) OnDocumentChanged(true);
+    Refresh();
+}
+
+void TBlockListControl::Refresh() {
+    if (OnRefresh) OnRefresh();
+}
+
+std::vector<int> TBlockListControl::CleanSelection(const std::vector<int>& selection) const {
+    std::vector<int> cleaned;
+    cleaned.reserve(selection.size());
+    for (int index : selection)
+        if (index >= 0 && index < document_.GetBlockCount()) cleaned.push_back(index);
+    std::sort(cleaned.begin(), cleaned.end());
+    cleaned.erase(std::unique(cleaned.begin(), cleaned.end()), cleaned.end());
+    return cleaned;
+}
+
+bool TBlockListControl::CurrentInsideSpan(const std::vector<int>& cleaned) const {
+    if (current_ < 0 || cleaned.empty()) return false;
+    const std::vector<int> extended = document_.ExtendToDataAdditions(cleaned);
+    return !extended.empty() && current_ >= extended.front() && current_ <= extended.back();
+}
+
+// ---- Loading, saving, the current block ----
+
+bool TBlockListControl::LoadContainerFile(const std::string& path, bool implodeTzxGroups, filetypes* kind) {
+    if (kind) *kind = invalidfile;
+    if (path.empty()) return false;
+    bytestring bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        ui_.error("Could not read file " + path);
+        return false;
+    }
+    return LoadContainer(bytes, path, implodeTzxGroups, true, kind);
+}
+
+bool TBlockListControl::LoadContainer(std::string_view bytes, const std::string& fileName, bool implodeTzxGroups,
+                                      bool askToAdd, filetypes* kind) {
+    if (kind) *kind = invalidfile;
+    // The open block goes back into the old document; a failure does not stop the load.
+    SetCurrentBlock(-1);
+    current_ = -1;
+
+    filetypes loaded = invalidfile;
+    bool added = false;
+    document_.BeginUpdate();
+    document_.Clear();
+    TContainerLoadOptions options;
+    options.implodeTzxGroups = implodeTzxGroups;
+    options.convertSamples = true;
+    options.showProgress = true;
+    loaded = LoadContainerDocument(document_, bytes, fileName, ui_, options);
+    if (loaded != invalidfile && FindEditableBlock(false) < 0 && askToAdd &&
+        InBlockArray(allowedTypes, programblock) &&
+        ui_.ask(TQuestionKind::qk_yescancel, kNoCompatibleBlocksQuestion) == TAnswer::an_yes)
+        added = AddEmptyProgram(TAddMode::am_headerandblock, loaded, false);
+    const int first = loaded != invalidfile ? FindEditableBlock(false) : -1;
+    if (first < 0) {
+        document_.Clear();
+        current_ = -1;
+    }
+    document_.EndUpdate();
+
+    if (first < 0) {
+        document_.ClearModified();
+        Refresh();
+        return false;
+    }
+    SetCurrentBlock(first);
+    // A freshly loaded document holds what the file holds; blocks added on request do not.
+    if (!added) document_.ClearModified();
+    if (kind) *kind = loaded;
+    Refresh();
+    return true;
+}
+
+void TBlockListControl::ClearContainer() {
+    current_ = -1;
+    document_.Clear();
+    document_.ClearModified();
+    Refresh();
+}
+
+bool TBlockListControl::SetCurrentBlock(int index) {
+    if (index == current_) return true;
+    if (!WriteBackCurrentBlock() && index >= 0) {
+        Refresh();
+        return false;
+    }
+    bool ok = true;
+    if (index < 0) {
+        current_ = -1;
+    } else if (OpenBlock(index)) {
+        current_ = index;
+        if (OnCurrentBlockChanged)
+            OnCurrentBlockChanged(index, document_.GetBlockType(index), InfoOf(index), document_.GetBlockLength(index),
+                                  document_.GetBlockData(index));
+    } else {
+        ok = false;
+    }
+    Refresh();
+    return ok;
+}
+
+bool TBlockListControl::OpenBlock(int index) {
+    if (!IsEditable(index) || !OnLoadContent) return false;
+    // The host gets its own copy: the document may change while the block is listed.
+    const bytestring data = document_.GetBlockDataString(index);
+    return OnLoadContent(document_.GetBlockType(index), data, InfoOf(index));
+}
+
+bool TBlockListControl::WriteBackCurrentBlock() {
+    if (current_ < 0) return true;
+    if (current_ >= document_.GetBlockCount()) {
+        // Cannot happen while the bookkeeping holds; there is no block to write into.
+        current_ = -1;
+        return true;
+    }
+    const int index = current_;
+    const blocktypes type = document_.GetBlockType(index);
+    const TBlockInfo info = InfoOf(index);
+    if (OnAcceptWriteBack && OnAcceptWriteBack(type, info) && IsEditable(index) && OnStoreContent) {
+        bytestring content;
+        if (OnStoreContent(type, content, info)) {
+            const int oldLength = document_.GetBlockLength(index);
+            // Unchanged bytes leave the document (and its modified flag) alone; the header
+            // was then already as UpdateHeaderForData would make it.
+            if (oldLength != static_cast<int>(content.size()) || document_.GetBlockData(index) != content) {
+                TUpdateBracket bracket(document_);
+                document_.SetBlockData(index, std::move(content));
+                document_.UpdateHeaderForData(index, oldLength);
+            }
+            return true;
+        }
+    }
+    ui_.error(WriteBackErrorText(index));
+    return false;
+}
+
+std::string TBlockListControl::WriteBackErrorText(int index) const {
+    std::string text = "The current editor content or size does not match to the data block \r";
+    text += "\"[" + document_.GetBlockNumberText(index) + "] " + document_.GetDescription1(index) + "\"";
+    const int length = document_.GetBlockLength(index);
+    if (length >= 0) text += " (data size=" + std::to_string(length) + ")";
+    text += ".\rData block or file could not be saved!";
+    return text;
+}
+
+bool TBlockListControl::SaveBlockList(const std::string& fileName) {
+    const bool written = WriteBackCurrentBlock();
+    Refresh();
+    if (!written) return false;
+    if (!qw::SaveBlockList(document_, fileName, ui_)) return false;
+    document_.ClearModified();
+    return true;
+}
+
+bool TBlockListControl::IsEditable(int index) const {
+    if (index < 0 || index >= document_.GetBlockCount() || !OnIsEditable) return false;
+    return OnIsEditable(document_.GetBlockType(index), document_.GetBlockData(index), InfoOf(index),
+                        document_.GetBlockLength(index));
+}
+
+int TBlockListControl::FindEditableBlock(bool backward) const {
+    const int count = document_.GetBlockCount();
+    for (int k = 0; k < count; ++k) {
+        const int index = backward ? count - 1 - k : k;
+        if (IsEditable(index)) return index;
+    }
+    return -1;
+}
+
+// ---- Creating blocks ----
+
+Tblockarray TBlockListControl::ProgramHeaderTypes(filetypes kind) {
+    switch (kind) {
+        case dskfile: return {dskprogramheader, dskprogramlineheader};
+        case trdfile:
+        case sclfile:
+        case hobetabasicfile: return {trdprogramheader, trdprogramlineheader};
+        case mgtfile:
+        case imgfile: return {mgtprogramheader, mgtprogramlineheader};
+        default: return {tapeprogramheader, tapeprogramlineheader};
+    }
+}
+
+bool TBlockListControl::AddEmptyProgram(TAddMode mode, filetypes kind, bool notify) {
+    return AddEmpty(programblock, mode, kind, notify);
+}
+
+bool TBlockListControl::AddEmptyVariables(TAddMode mode, filetypes kind, bool notify) {
+    return AddEmpty(varsblock, mode, kind, notify);
+}
+
+bool TBlockListControl::AddEmpty(blocktypes blockType, TAddMode mode, filetypes kind, bool notify) {
+    if (kind == invalidfile && OnGetFileKind) kind = OnGetFileKind();
+    bool added = false;
+    if (mode != TAddMode::am_blockonly && OnComposeHeader) {
+        const Tblockarray types = ProgramHeaderTypes(kind);
+        const std::optional<THeaderChoice> choice = OnComposeHeader(kAddProgramHeaderCaption, types);
+        std::optional<TNewHeader> header;
+        if (choice && InBlockArray(types, choice->type)) header = NewProgramHeader(*choice);
+        if (header) {
+            const int length = static_cast<int>(header->data.size());
+            document_.AddFormattedBlock(header->type, header->args, std::move(header->data), length, -1);
+            added = true;
+            if (notify) Changed();
+        }
+    }
+    if (mode != TAddMode::am_headeronly) {
+        // Disk files keep no pauses.
+        const bool diskKind = kind >= dskfile && kind <= hobetabasicfile;
+        // Variables behind a program form one data block with it.
+        const int last = document_.GetBlockCount() - 1;
+        const bool join = blockType == varsblock && last >= 0 && document_.GetBlockType(last) == programblock;
+        document_.AddBlock(blockType, {}, 0, diskKind ? -1 : 0, join);
+        added = true;
+        if (notify) Changed();
+    }
+    if (!added) return false;
+    Refresh();
+    // A header is not editable and does not become current.
+    SetCurrentBlock(document_.GetBlockCount() - 1);
+    return true;
+}
+
+// ---- Commands on a selection ----
+
+bool TBlockListControl::DeleteBlocks(const std::vector<int>& selection) {
+    const std::vector<int> cleaned = CleanSelection(selection);
+    if (cleaned.empty()) return false;
+    if (CurrentInsideSpan(cleaned)) {
+        ui_.error(kEditedBlockDeleteMessage);
+        return false;
+    }
+    const int deleted = document_.DeleteBlocks(cleaned);
+    if (deleted <= 0) return false;
+    // The current block lies outside the span: before it nothing moves, after it every
+    // deleted block lowers its index.
+    if (current_ > cleaned.back()) current_ -= deleted;
+    Changed();
+    return true;
+}
+
+bool TBlockListControl::MoveBlocks(const std::vector<int>& selection, bool down, std::vector<int>* moved) {
+    if (moved) moved->clear();
+    const std::vector<int> cleaned = CleanSelection(selection);
+    if (cleaned.empty() || cleaned.back() - cleaned.front() + 1 != static_cast<int>(cleaned.size())) return false;
+    const int first = cleaned.front();
+    const int count = static_cast<int>(cleaned.size());
+    const TMoveResult result = document_.MoveBlocks(first, count, down);
+    if (!result.moved) return false;
+    const int runStart = result.oldStart;
+    const int runEnd = result.oldStart + result.runLength;  // one past the run
+    if (current_ >= runStart && current_ < runEnd) {
+        current_ += down ? result.neighbourLength : -result.neighbourLength;
+    } else if (down && current_ >= runEnd && current_ < runEnd + result.neighbourLength) {
+        current_ -= result.runLength;
+    } else if (!down && current_ >= runStart - result.neighbourLength && current_ < runStart) {
+        current_ += result.runLength;
+    }
+    if (moved) {
+        const int newStart = down ? runStart + result.neighbourLength : runStart - result.neighbourLength;
+        for (int k = 0; k < result.runLength; ++k) moved->push_back(newStart + k);
+    }
+    Changed();
+    return true;
+}
+
+bool TBlockListControl::ExplodeBlock(int index) {
+    if (index == current_ || document_.GetBlockType(index) != metablock) return false;
+    RegisterMetaFileCodec();
+    const int expanded = document_.ExpandMetaBlock(index);
+    if (expanded < 0) return false;
+    if (current_ > index) current_ += expanded - 1;
+    Changed();
+    return true;
+}
+
+bool TBlockListControl::CopyBlocks(const std::vector<int>& selection, bytestring& clipboardData) {
+    clipboardData.clear();
+    const std::vector<int> cleaned = CleanSelection(selection);
+    if (cleaned.empty()) return false;
+    const std::uint8_t code = CopyBlocksToClipboardData(document_, cleaned, clipboardData);
+    if (code != mf_ok) {
+        clipboardData.clear();
+        ui_.error(MetaFileMessage(code));
+        return false;
+    }
+    return true;
+}
+
+bool TBlockListControl::CutBlocks(const std::vector<int>& selection, bytestring& clipboardData) {
+    clipboardData.clear();
+    const std::vector<int> cleaned = CleanSelection(selection);
+    if (cleaned.empty()) return false;
+    if (CurrentInsideSpan(cleaned)) {
+        ui_.error(kEditedBlockDeleteMessage);
+        return false;
+    }
+    if (!CopyBlocks(cleaned, clipboardData)) return false;
+    return DeleteBlocks(cleaned);
+}
+
+std::vector<int> TBlockListControl::PasteBlocks(std::string_view clipboardData, const std::vector<int>& selection) {
+    TSpectrumFile pasted;
+    const std::uint8_t code = ReadBlockClipboardData(clipboardData, pasted);
+    if (code != mf_ok) {
+        ui_.error(MetaFileMessage(code));
+        return {};
+    }
+    const int count = pasted.GetBlockCount();
+    if (count == 0) return {};
+
+    const std::vector<int> cleaned = CleanSelection(selection);
+    int index = document_.GetBlockCount();
+    if (!cleaned.empty()) {
+        int groupFirst = cleaned.front();
+        int groupLast = cleaned.front();
+        document_.GetGroupRange(cleaned.front(), groupFirst, groupLast);
+        index = groupFirst;
+    }
+    if (count == 1 && IsDataAdditionType(pasted.GetBlockType(0)) && index > 0) {
+        // A data addition on its own belongs to the data block before it: a placeholder joined
+        // to that group takes the pasted block's descriptor and bytes.
+        TUpdateBracket bracket(document_);
+        document_.InsertBlock(index, noblock, {}, -1, {}, -1, true);
+        document_.ReplaceBlock(index, pasted.GetDescriptor(0), pasted.GetBlockDataString(0));
+    } else {
+        document_.InsertDocument(pasted, index);
+    }
+    if (current_ >= index) current_ += count;
+    std::vector<int> indexes;
+    indexes.reserve(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) indexes.push_back(index + k);
+    Changed();
+    return indexes;
+}
+
+TBlockListStates TBlockListControl::States(const std::vector<int>& selection) const {
+    TBlockListStates states;
+    const std::vector<int> cleaned = CleanSelection(selection);
+    if (cleaned.empty()) return states;
+    const int first = cleaned.front();
+    const int last = cleaned.back();
+    const bool contiguous = last - first + 1 == static_cast<int>(cleaned.size());
+    states.copy = true;
+    states.cut = !CurrentInsideSpan(cleaned);
+    states.moveUp = contiguous && first > 0;
+    states.moveDown = contiguous && last < document_.GetBlockCount() - 1;
+    states.explode = cleaned.size() == 1 && document_.GetBlockType(first) == metablock &&
+                     document_.HasBlockData(first) && current_ != first;
+    states.headerChanger = contiguous;
+    // The command that opens the selection in this editor is offered only by other hosts.
+    constexpr int kEditorTool = 4;
+    states.modifyWithEditor = hostTool != kEditorTool && std::all_of(cleaned.begin(), cleaned.end(), [&](int i) {
+                                  const blocktypes type = document_.GetBlockType(i);
+                                  return type == programblock || type == varsblock;
+                              });
+    return states;
+}
+
+}  // namespace qw
