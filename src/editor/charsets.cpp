@@ -1,21 +1,8 @@
 #include "editor/charsets.h"
 
+#include "library/format.h"
+
 namespace qw {
-
-namespace {
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        char x = a[k], y = b[k];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 TFontType FontTypeOf(std::string_view fontName) {
     if (!fontName.empty() && fontName.front() == '*') return ft_spectrum;
@@ -29,7 +16,7 @@ bool IsValidChxFont(std::string_view data) {
 
 const bytestring* TSpectrumCharsetTable::Find(std::string_view name) const {
     for (const auto& entry : entries_)
-        if (sameName(entry.name, name)) return &entry.data;
+        if (SameText(entry.name, name)) return &entry.data;
     return nullptr;
 }
 
@@ -42,7 +29,7 @@ const bytestring* TSpectrumCharsetTable::GlyphData(std::string_view name) const 
 
 void TSpectrumCharsetTable::Set(std::string_view name, bytestring data) {
     for (auto& entry : entries_)
-        if (sameName(entry.name, name)) {
+        if (SameText(entry.name, name)) {
             entry.data = std::move(data);
             return;
         }
@@ -57,7 +44,7 @@ bool TSpectrumCharsetTable::Add(std::string_view name, bytestring data) {
 
 bool TSpectrumCharsetTable::Remove(std::string_view name) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
-        if (sameName(it->name, name)) {
+        if (SameText(it->name, name)) {
             entries_.erase(it);
             return true;
         }

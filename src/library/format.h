@@ -75,6 +75,8 @@ std::optional<int> ParseInteger(std::string_view text);
 // Texts of parameter values: compared without regard to ASCII case, trimmed of blanks, lists
 // separated by "," (an empty or blank text has no items; items are trimmed).
 bool SameText(std::string_view a, std::string_view b);
+// The text with ASCII letters in upper case.
+std::string UpperText(std::string_view text);
 std::string_view Trim(std::string_view text);
 std::vector<std::string_view> ListItems(std::string_view text);
 

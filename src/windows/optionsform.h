@@ -1,0 +1,58 @@
+// The options dialog: edits a copy of the editor's settings within the ranges the editor
+// accepts (undo range, numerator start and increment for Text and Basic mode, layout size,
+// standard text and BASIC fonts and heights, the simple cursor, imploding TZX groups).
+#pragma once
+
+#include <QDialog>
+
+#include "editor/settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QSpinBox;
+
+namespace qw {
+
+class Toptionsform : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit Toptionsform(QWidget* parent = nullptr);
+
+    // Shows the values of `settings` and runs the dialog modally; on OK writes the edited
+    // values back into `settings` and returns true. Values the dialog does not edit stay.
+    bool Execute(TEditorSettings& settings);
+
+    // The parts of Execute, for callers and tests that run the dialog themselves.
+    void SetValues(const TEditorSettings& settings);
+    void GetValues(TEditorSettings& settings) const;
+
+    QSpinBox* UndoRangeBox() const { return undoRange_; }
+    QSpinBox* TextStartBox() const { return textStart_; }
+    QSpinBox* TextIncrementBox() const { return textIncrement_; }
+    QSpinBox* BasicStartBox() const { return basicStart_; }
+    QSpinBox* BasicIncrementBox() const { return basicIncrement_; }
+    QComboBox* LayoutSizeBox() const { return layoutSize_; }
+    QComboBox* TextFontBox() const { return textFont_; }
+    QSpinBox* TextFontHeightBox() const { return textFontHeight_; }
+    QComboBox* BasicFontBox() const { return basicFont_; }
+    QSpinBox* BasicFontHeightBox() const { return basicFontHeight_; }
+    QCheckBox* WindowsCursorBox() const { return windowsCursor_; }
+    QCheckBox* ImplodeTzxGroupsBox() const { return implodeTzxGroups_; }
+
+private:
+    QSpinBox* undoRange_;
+    QSpinBox* textStart_;
+    QSpinBox* textIncrement_;
+    QSpinBox* basicStart_;
+    QSpinBox* basicIncrement_;
+    QComboBox* layoutSize_;
+    QComboBox* textFont_;
+    QSpinBox* textFontHeight_;
+    QComboBox* basicFont_;
+    QSpinBox* basicFontHeight_;
+    QCheckBox* windowsCursor_;
+    QCheckBox* implodeTzxGroups_;
+};
+
+}  // namespace qw
