@@ -137,6 +137,8 @@ public:
     std::function<bool(THelpCaption&)> syntaxHelpCaption;   // help for the keyword before the caret
 
     TEditorDocument& Document() { return document_; }
+    // The palette the view paints with (a second view of the same look needs it).
+    const TULAColorPalette& Palette() const { return palette_; }
 
     // Marks every line for re-measuring and forgets cached fonts and pictures (after a view
     // switch, a zoom change or new character sets). Switches that change the layout are also

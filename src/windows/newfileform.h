@@ -9,6 +9,7 @@
 #include "library/filekinds.h"
 
 class QListWidget;
+class QStackedWidget;
 
 namespace qw {
 
@@ -27,15 +28,21 @@ public:
     // then the editor's own document kinds.
     static std::vector<filetypes> CreatableKinds();
 
-    // Shows the dialog with `initial` selected; the choice, or nothing when cancelled.
+    // Shows the dialog with `initial` selected (the first kind when `initial` is not offered);
+    // the choice, or nothing when cancelled.
     std::optional<TNewFileChoice> Execute(filetypes initial = luntertapefile);
 
-    // The kind selected in the list (for tests).
+    // The kind selected in the list (for tests); invalidfile when none is.
     filetypes SelectedKind() const;
+    // Selects the kind and shows its options page; a kind that is not offered changes nothing.
     void SelectKind(filetypes kind);
+
+    // The options page of the selected kind (for tests).
+    QWidget* CurrentOptionsPage() const;
 
 private:
     QListWidget* list_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
     std::vector<filetypes> kinds_;
 };
 

@@ -1,0 +1,139 @@
+// The new-file dialog: the kinds it offers, selecting one, and what Execute gives back.
+#include "windows/newfileform.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "library/dispatch.h"
+
+namespace qw {
+namespace {
+
+std::string itemText(const Tnewfileform& form, int row) {
+    auto* list = form.findChild<QListWidget*>(QStringLiteral("kindList"));
+    return list && list->item(row) ? list->item(row)->text().toStdString() : std::string();
+}
+
+// Runs `action` on the dialog once exec has shown it.
+void whenShown(Tnewfileform& form, std::function<void()> action) {
+    QTimer::singleShot(0, &form, [&form, action = std::move(action)] {
+        if (form.isVisible()) action();
+        else form.reject();
+    });
+}
+
+TEST(NewFileForm, OffersTheSavableContainersThenTheDocumentKinds) {
+    const std::vector<filetypes> kinds = Tnewfileform::CreatableKinds();
+    const std::vector<filetypes> expected = {luntertapefile, tzxfile, pzxfile, basfile, thmfile,
+                                             qwefile,        qwdfile, qwlfile, textfile};
+    EXPECT_EQ(kinds, expected);
+    for (filetypes kind : {luntertapefile, tzxfile, pzxfile, basfile, thmfile}) EXPECT_TRUE(CanSaveKind(kind)) << kind;
+    // Kinds the library cannot write are not offered.
+    for (filetypes kind : {dskfile, trdfile, mgtfile, imgfile, z80file, invalidfile})
+        EXPECT_EQ(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << kind;
+
+    Tnewfileform form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("New file..."));
+    for (std::size_t row = 0; row < kinds.size(); ++row)
+        EXPECT_EQ(itemText(form, static_cast<int>(row)), std::string(FileKind(kinds[row]).description)) << row;
+    EXPECT_EQ(itemText(form, 0), "Simple tape files (*.tap;*.blk;*.zx)");
+}
+
+TEST(NewFileForm, SelectingAKindShowsItsPage) {
+    Tnewfileform form;
+    struct TCase {
+        filetypes kind;
+        const char* pageMentions;
+        bool mentionsLoader;
+    };
+    const TCase cases[] = {
+        {tzxfile, ".tzx", true},   {luntertapefile, ".tap", true}, {pzxfile, ".pzx", true},
+        {basfile, ".bas", false},  {thmfile, ".thm", false},       {qwefile, ".qwe", false},
+        {textfile, ".txt", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.pageMentions);
+        form.SelectKind(c.kind);
+        EXPECT_EQ(form.SelectedKind(), c.kind);
+        auto* page = qobject_cast<QLabel*>(form.CurrentOptionsPage());
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->text().contains(QString::fromLatin1(c.pageMentions)));
+        EXPECT_EQ(page->text().contains(QStringLiteral("loader")), c.mentionsLoader);
+    }
+    // A kind that is not offered leaves the selection as it is.
+    form.SelectKind(dskfile);
+    EXPECT_EQ(form.SelectedKind(), textfile);
+    form.SelectKind(invalidfile);
+    EXPECT_EQ(form.SelectedKind(), textfile);
+}
+
+TEST(NewFileForm, ExecuteGivesTheAcceptedChoice) {
+    struct TCase {
+        filetypes initial;
+        filetypes expected;  // with the dialog accepted as it opened
+    };
+    const TCase cases[] = {
+        {luntertapefile, luntertapefile},
+        {pzxfile, pzxfile},
+        {qwlfile, qwlfile},
+        {dskfile, luntertapefile},  // not offered: the first kind
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.initial));
+        Tnewfileform form;
+        form.SelectKind(textfile);  // left from an earlier use
+        whenShown(form, [&form] { form.accept(); });
+        const auto choice = form.Execute(c.initial);
+        ASSERT_TRUE(choice.has_value());
+        EXPECT_EQ(choice->kind, c.expected);
+    }
+}
+
+TEST(NewFileForm, ChangingTheSelectionInTheDialogIsReturned) {
+    Tnewfileform form;
+    whenShown(form, [&form] {
+        form.SelectKind(thmfile);
+        form.accept();
+    });
+    const auto choice = form.Execute(tzxfile);
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_EQ(choice->kind, thmfile);
+}
+
+TEST(NewFileForm, DoubleClickAcceptsTheClickedKind) {
+    Tnewfileform form;
+    whenShown(form, [&form] {
+        auto* list = form.findChild<QListWidget*>(QStringLiteral("kindList"));
+        ASSERT_NE(list, nullptr);
+        QListWidgetItem* item = list->item(3);  // basfile
+        const QPoint at = list->visualItemRect(item).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        if (form.isVisible()) form.reject();
+    });
+    const auto choice = form.Execute(luntertapefile);
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_EQ(choice->kind, basfile);
+}
+
+TEST(NewFileForm, CancelGivesNothing) {
+    Tnewfileform form;
+    whenShown(form, [&form] {
+        form.SelectKind(qwefile);
+        form.reject();
+    });
+    EXPECT_FALSE(form.Execute(tzxfile).has_value());
+}
+
+}  // namespace
+}  // namespace qw
