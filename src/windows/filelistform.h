@@ -7,6 +7,7 @@
 #include <QDockWidget>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,14 +15,20 @@
 #include "library/blocklist.h"
 
 class QAction;
+class QIcon;
 class QLabel;
 class QProgressBar;
 class QTableView;
+class QTimer;
 class QToolBar;
 
 namespace qw {
 
 class TBlockListModel;
+class Tblockcomposerform;
+
+// The MIME type of the block clipboard data ("Brickmere file": a length word, a meta file).
+inline const QString blockClipboardMimeType = QStringLiteral("application/x-brickmere-file");
 
 class Tfilelistform : public QDockWidget {
     Q_OBJECT
@@ -62,6 +69,14 @@ public:
     QAction* MoveDownAction() const { return moveDownAction_; }
     QAction* MoveUpAction() const { return moveUpAction_; }
     QAction* ExplodeAction() const { return explodeAction_; }
+    // Shown but always disabled with this host.
+    QAction* CreateTimexScreensAction() const { return createTimexScreensAction_; }
+    QAction* CreateIfliScreensAction() const { return createIfliScreensAction_; }
+
+    // The dialog behind OnComposeHeader, and the loading progress bar.
+    Tblockcomposerform* Composer() const { return composer_; }
+    QProgressBar* ProgressBar() const { return progress_; }
+    QLabel* InfoLine() const { return infoLine_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -72,7 +87,17 @@ private:
     void cutBlocks();
     void pasteBlocks();
     void updatePaste();
+    void createProgramHeader();
+    void createBlock(bool variables);
+    void deleteBlocks();
+    void moveBlocks(bool down);
+    void explodeBlock();
+    void scheduleUpdate();
+    QAction* addCommand(const QString& text, const QString& name, const QIcon& icon, void (Tfilelistform::*slot)());
 
+    // The caller's interface with the progress shown in this window's bar; the control talks
+    // through it, so it is made before and destroyed after the control.
+    std::unique_ptr<TUserInterface> barUi_;
     std::unique_ptr<TBlockListControl> control_;
     TBlockListModel* model_ = nullptr;
     QTableView* listView_ = nullptr;
@@ -89,6 +114,10 @@ private:
     QAction* moveDownAction_ = nullptr;
     QAction* moveUpAction_ = nullptr;
     QAction* explodeAction_ = nullptr;
+    QAction* createTimexScreensAction_ = nullptr;
+    QAction* createIfliScreensAction_ = nullptr;
+    Tblockcomposerform* composer_ = nullptr;
+    QTimer* updateTimer_ = nullptr;
 };
 
 }  // namespace qw

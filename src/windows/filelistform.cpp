@@ -1,0 +1,409 @@
+#include "windows/filelistform.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QItemSelection>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "windows/blockcomposerform.h"
+#include "windows/blockicons.h"
+#include "windows/blocklistmodel.h"
+
+namespace qw {
+namespace {
+
+// Messages and questions go to the caller's interface; progress drives the window's bar,
+// which is visible while at least one progress display is open.
+class TProgressBarUserInterface : public TUserInterface {
+public:
+    TProgressBarUserInterface(TUserInterface& ui, QProgressBar& bar) : ui_(ui), bar_(bar) {}
+
+    void message(TMessageKind kind, const std::string& text) override { ui_.message(kind, text); }
+    TAnswer ask(TQuestionKind kind, const std::string& text) override { return ui_.ask(kind, text); }
+    void busy(bool on) override { ui_.busy(on); }
+
+    void progressBegin(const std::string&, std::int64_t maximum) override {
+        ++depth_;
+        maximum_ = std::max<std::int64_t>(0, maximum);
+        bar_.show();
+        bar_.setRange(0, scaled(maximum_));
+        bar_.setValue(0);
+        repaint(true);
+    }
+
+    bool progress(std::int64_t position) override {
+        if (depth_ == 0) return true;
+        bar_.setValue(scaled(std::clamp<std::int64_t>(position, 0, maximum_)));
+        repaint(false);
+        return true;
+    }
+
+    void progressEnd() override {
+        if (depth_ == 0 || --depth_ > 0) return;
+        bar_.hide();
+        bar_.reset();
+    }
+
+    // Closes every display still open (a reader that began one and never ended it).
+    void EndAll() {
+        if (depth_ == 0) return;
+        depth_ = 1;
+        progressEnd();
+    }
+
+private:
+    // The bar counts in int; long operations are scaled down to fit.
+    int scaled(std::int64_t value) const {
+        if (maximum_ <= 1000000) return static_cast<int>(value);
+        return static_cast<int>(value * 1000000 / maximum_);
+    }
+
+    // Lets the bar paint now and then; user input waits until the operation is over, so the
+    // document cannot be changed under the running operation.
+    void repaint(bool now) {
+        if (!now && shown_.isValid() && shown_.elapsed() < 50) return;
+        shown_.start();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    TUserInterface& ui_;
+    QProgressBar& bar_;
+    int depth_ = 0;
+    std::int64_t maximum_ = 0;
+    QElapsedTimer shown_;
+};
+
+bool clipboardHasBlocks() {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    return mime && mime->hasFormat(blockClipboardMimeType);
+}
+
+}  // namespace
+
+Tfilelistform::Tfilelistform(TUserInterface& ui, QWidget* parent) : QDockWidget(parent) {
+    setObjectName(QStringLiteral("FileWindow"));
+    setWindowTitle(QStringLiteral("File window ..."));
+
+    auto* body = new QWidget(this);
+    toolBar_ = new QToolBar(body);
+    toolBar_->setIconSize(QSize(kBlockIconSize, kBlockIconSize));
+    listView_ = new QTableView(body);
+    listView_->setObjectName(QStringLiteral("fileListView"));
+    infoLine_ = new QLabel(QStringLiteral("Double-click to change current block"), body);
+    progress_ = new QProgressBar(body);
+    progress_->setTextVisible(false);
+    progress_->hide();
+
+    auto* infoRow = new QHBoxLayout;
+    infoRow->setContentsMargins(4, 2, 4, 2);
+    infoRow->addWidget(infoLine_);
+    infoRow->addWidget(progress_, 1);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolBar_);
+    layout->addWidget(listView_, 1);
+    layout->addLayout(infoRow);
+    setWidget(body);
+
+    barUi_ = std::make_unique<TProgressBarUserInterface>(ui, *progress_);
+    control_ = std::make_unique<TBlockListControl>(*barUi_);
+    model_ = new TBlockListModel(*control_, this);
+    composer_ = new Tblockcomposerform(this);
+
+    listView_->setModel(model_);
+    listView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    listView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    listView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listView_->setShowGrid(false);
+    listView_->setWordWrap(false);
+    listView_->setAlternatingRowColors(false);
+    listView_->verticalHeader()->hide();
+    listView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    listView_->verticalHeader()->setDefaultSectionSize(std::max(kBlockIconSize + 4, fontMetrics().height() + 4));
+    listView_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    listView_->horizontalHeader()->setHighlightSections(false);
+    for (int column = 0; column < TBlockListModel::kColumnCount; ++column)
+        listView_->setColumnWidth(column, TBlockListModel::ColumnWidth(column));
+
+    // ---- Commands ----
+    copyAction_ = addCommand(QStringLiteral("&Copy"), QStringLiteral("EditCopyAction"),
+                             BlockCommandIcon(TBlockCommandIcon::ci_copy), &Tfilelistform::copyBlocks);
+    cutAction_ = addCommand(QStringLiteral("Cu&t"), QStringLiteral("EditCutAction"),
+                            BlockCommandIcon(TBlockCommandIcon::ci_cut), &Tfilelistform::cutBlocks);
+    pasteAction_ = addCommand(QStringLiteral("&Paste"), QStringLiteral("EditPasteAction"),
+                              BlockCommandIcon(TBlockCommandIcon::ci_paste), &Tfilelistform::pasteBlocks);
+    toolBar_->addSeparator();
+    createProgramHeaderAction_ =
+        addCommand(QStringLiteral("Create program header"), QStringLiteral("CreateProgramHeaderAction"),
+                   BlockTypeIcon(tapeprogramheader), &Tfilelistform::createProgramHeader);
+    createProgramBlockAction_ =
+        addCommand(QStringLiteral("Create program block"), QStringLiteral("CreateProgramBlockAction"),
+                   BlockTypeIcon(programblock), nullptr);
+    connect(createProgramBlockAction_, &QAction::triggered, this, [this] { createBlock(false); });
+    createVariablesBlockAction_ =
+        addCommand(QStringLiteral("Create variables block"), QStringLiteral("CreateVariablesBlockAction"),
+                   BlockTypeIcon(varsblock), nullptr);
+    connect(createVariablesBlockAction_, &QAction::triggered, this, [this] { createBlock(true); });
+    createTimexScreensAction_ =
+        addCommand(QStringLiteral("Create Timex screens block"), QStringLiteral("CreateTimexScreensBlockAction"),
+                   BlockTypeIcon(timexhicolorscreensblock), nullptr);
+    createIfliScreensAction_ =
+        addCommand(QStringLiteral("Create IFLI screens block"), QStringLiteral("CreateIfliScreensBlockAction"),
+                   BlockTypeIcon(ifliscreensblock), nullptr);
+    createTimexScreensAction_->setEnabled(false);
+    createIfliScreensAction_->setEnabled(false);
+    toolBar_->addSeparator();
+    deleteAction_ = addCommand(QStringLiteral("Delete"), QStringLiteral("DeleteAction"),
+                               BlockCommandIcon(TBlockCommandIcon::ci_delete), &Tfilelistform::deleteBlocks);
+    toolBar_->addSeparator();
+    moveDownAction_ = addCommand(QStringLiteral("Move down"), QStringLiteral("MoveDownAction"),
+                                 BlockCommandIcon(TBlockCommandIcon::ci_movedown), nullptr);
+    connect(moveDownAction_, &QAction::triggered, this, [this] { moveBlocks(true); });
+    moveUpAction_ = addCommand(QStringLiteral("Move up"), QStringLiteral("MoveUpAction"),
+                               BlockCommandIcon(TBlockCommandIcon::ci_moveup), nullptr);
+    connect(moveUpAction_, &QAction::triggered, this, [this] { moveBlocks(false); });
+    toolBar_->addSeparator();
+    explodeAction_ = addCommand(QStringLiteral("Explode block"), QStringLiteral("ExplodeAction"),
+                                BlockCommandIcon(TBlockCommandIcon::ci_explode), &Tfilelistform::explodeBlock);
+
+    // The clipboard commands and Delete act only while the list has the focus, so that they
+    // never take the keys from the editor.
+    const std::pair<QAction*, QKeySequence> shortcuts[] = {
+        {copyAction_, QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {cutAction_, QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {pasteAction_, QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {deleteAction_, QKeySequence(Qt::Key_Delete)},
+    };
+    for (const auto& [action, keys] : shortcuts) {
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        listView_->addAction(action);
+    }
+
+    // ---- Events ----
+    updateTimer_ = new QTimer(this);
+    updateTimer_->setSingleShot(true);
+    updateTimer_->setInterval(0);
+    connect(updateTimer_, &QTimer::timeout, this, &Tfilelistform::UpdateActions);
+
+    connect(listView_, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { activateRow(index.row()); });
+    connect(listView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &Tfilelistform::scheduleUpdate);
+    connect(model_, &TBlockListModel::Refreshed, this, &Tfilelistform::scheduleUpdate);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &Tfilelistform::updatePaste);
+
+    control_->OnRefresh = [this] {
+        model_->Refresh();
+        scheduleUpdate();
+    };
+    control_->OnComposeHeader = [this](const std::string& caption, const Tblockarray& types) {
+        return composer_->Execute(QString::fromStdString(caption), types, HeaderNameLength(types));
+    };
+
+    UpdateActions();
+}
+
+Tfilelistform::~Tfilelistform() {
+    // The model unhooks itself from the document, so it goes before the control.
+    listView_->setModel(nullptr);
+    delete model_;
+    model_ = nullptr;
+    control_.reset();
+}
+
+QAction* Tfilelistform::addCommand(const QString& text, const QString& name, const QIcon& icon,
+                                   void (Tfilelistform::*slot)()) {
+    auto* action = new QAction(icon, text, this);
+    action->setObjectName(name);
+    toolBar_->addAction(action);
+    if (slot) connect(action, &QAction::triggered, this, slot);
+    return action;
+}
+
+// ---- Called by the main window ----
+
+bool Tfilelistform::LoadContainerFile(const QString& path, bool implodeTzxGroups, filetypes* kind) {
+    bool loaded = false;
+    {
+        // The bar shows for the whole load, also when the reader reports no progress.
+        TProgressScope bar(barUi_.get(), true, 0);
+        loaded = control_->LoadContainerFile(QFile::encodeName(path).toStdString(), implodeTzxGroups, kind);
+    }
+    static_cast<TProgressBarUserInterface*>(barUi_.get())->EndAll();
+    model_->Refresh();
+    if (loaded && control_->CurrentBlock() >= 0) SetSelection({control_->CurrentBlock()});
+    UpdateActions();
+    return loaded;
+}
+
+void Tfilelistform::ClearContainer() {
+    control_->ClearContainer();
+    model_->Refresh();
+    UpdateActions();
+}
+
+bool Tfilelistform::WriteBackCurrentBlock() { return control_->WriteBackCurrentBlock(); }
+
+bool Tfilelistform::SaveBlockList(const QString& fileName) {
+    return control_->SaveBlockList(QFile::encodeName(fileName).toStdString());
+}
+
+// ---- Selection ----
+
+std::vector<int> Tfilelistform::Selection() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : listView_->selectionModel()->selectedIndexes()) rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void Tfilelistform::SetSelection(const std::vector<int>& rows) {
+    QItemSelection selection;
+    const int count = model_->rowCount();
+    int first = -1;
+    for (int row : rows) {
+        if (row < 0 || row >= count) continue;
+        selection.select(model_->index(row, 0), model_->index(row, TBlockListModel::kColumnCount - 1));
+        if (first < 0 || row < first) first = row;
+    }
+    QItemSelectionModel* model = listView_->selectionModel();
+    model->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (first >= 0) {
+        model->setCurrentIndex(model_->index(first, 0), QItemSelectionModel::NoUpdate);
+        listView_->scrollTo(model_->index(first, 0));
+    }
+    scheduleUpdate();
+}
+
+// ---- Command states ----
+
+void Tfilelistform::scheduleUpdate() { updateTimer_->start(); }
+
+void Tfilelistform::UpdateActions() {
+    updateTimer_->stop();
+    const TBlockListStates states = control_->States(Selection());
+    copyAction_->setEnabled(states.copy);
+    cutAction_->setEnabled(states.cut);
+    deleteAction_->setEnabled(states.cut);
+    moveUpAction_->setEnabled(states.moveUp);
+    moveDownAction_->setEnabled(states.moveDown);
+    explodeAction_->setEnabled(states.explode);
+    const bool programs = InBlockArray(control_->allowedTypes, programblock);
+    createProgramHeaderAction_->setVisible(programs);
+    createProgramBlockAction_->setVisible(programs);
+    createVariablesBlockAction_->setVisible(programs);
+    updatePaste();
+}
+
+void Tfilelistform::updatePaste() { pasteAction_->setEnabled(clipboardHasBlocks()); }
+
+// ---- Commands ----
+
+void Tfilelistform::activateRow(int row) {
+    if (row < 0 || row >= model_->rowCount()) return;
+    SetSelection({row});
+    control_->SetCurrentBlock(row);
+    model_->Refresh();
+    scheduleUpdate();
+}
+
+void Tfilelistform::copyBlocks() {
+    bytestring data;
+    if (!control_->CopyBlocks(Selection(), data)) return;
+    auto* mime = new QMimeData;
+    mime->setData(blockClipboardMimeType, QByteArray(data.data(), static_cast<qsizetype>(data.size())));
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+void Tfilelistform::cutBlocks() {
+    bytestring data;
+    const std::vector<int> selection = Selection();
+    if (!control_->CutBlocks(selection, data)) return;
+    auto* mime = new QMimeData;
+    mime->setData(blockClipboardMimeType, QByteArray(data.data(), static_cast<qsizetype>(data.size())));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    model_->Refresh();
+    if (!selection.empty() && model_->rowCount() > 0)
+        listView_->selectionModel()->setCurrentIndex(model_->index(std::min(selection.front(), model_->rowCount() - 1), 0),
+                                                     QItemSelectionModel::NoUpdate);
+    scheduleUpdate();
+}
+
+void Tfilelistform::pasteBlocks() {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime || !mime->hasFormat(blockClipboardMimeType)) return;
+    const QByteArray bytes = mime->data(blockClipboardMimeType);
+    const std::vector<int> pasted =
+        control_->PasteBlocks(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), Selection());
+    model_->Refresh();
+    if (!pasted.empty()) SetSelection(pasted);
+    scheduleUpdate();
+}
+
+void Tfilelistform::createProgramHeader() {
+    control_->AddEmptyProgram(TAddMode::am_headeronly, invalidfile, true);
+    model_->Refresh();
+    scheduleUpdate();
+}
+
+void Tfilelistform::createBlock(bool variables) {
+    const bool added = variables ? control_->AddEmptyVariables(TAddMode::am_blockonly, invalidfile, true)
+                                 : control_->AddEmptyProgram(TAddMode::am_blockonly, invalidfile, true);
+    model_->Refresh();
+    if (added) SetSelection({model_->rowCount() - 1});
+    scheduleUpdate();
+}
+
+void Tfilelistform::deleteBlocks() {
+    const std::vector<int> selection = Selection();
+    if (selection.empty()) return;
+    if (!control_->DeleteBlocks(selection)) return;
+    model_->Refresh();
+    // Keep the place in the list without selecting anything, so that a second Delete does
+    // not remove blocks the user has not picked.
+    if (model_->rowCount() > 0)
+        listView_->selectionModel()->setCurrentIndex(model_->index(std::min(selection.front(), model_->rowCount() - 1), 0),
+                                                     QItemSelectionModel::NoUpdate);
+    scheduleUpdate();
+}
+
+void Tfilelistform::moveBlocks(bool down) {
+    std::vector<int> moved;
+    if (!control_->MoveBlocks(Selection(), down, &moved)) return;
+    model_->Refresh();
+    SetSelection(moved);
+}
+
+void Tfilelistform::explodeBlock() {
+    const std::vector<int> selection = Selection();
+    if (selection.empty()) return;
+    if (!control_->ExplodeBlock(selection.front())) return;
+    model_->Refresh();
+    SetSelection({selection.front()});
+}
+
+void Tfilelistform::closeEvent(QCloseEvent* event) {
+    if (OnWindowClose) OnWindowClose();
+    QDockWidget::closeEvent(event);
+}
+
+}  // namespace qw
