@@ -1,19 +1,25 @@
 // quillwork: the editor of ZX Spectrum BASIC programs and attributed Spectrum text.
 //
-//   quillwork [FILE]                      the editor window on FILE (or on the bundled sample)
+//   quillwork [FILE] [/NAME=VALUE ...]    the editor window on FILE (or on the bundled sample);
+//                                         switches ASDIALOG=YES, INHUBWARDEN=YES,
+//                                         WRITEPROTECTION=ON (also as --NAME=VALUE)
 //   quillwork --render-to OUT.png [FILE]  the listing as the editor paints it, without a window
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
-#include <QTimer>
+#include <QRegularExpression>
+#include <QSettings>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "editor/commandline.h"
+#include "editor/gui/mainform.h"
+#include "editor/gui/qsettingsstore.h"
 #include "headless.h"
-#include "mainform.h"
 
 namespace {
 
@@ -25,6 +31,13 @@ bool hasArgument(int argc, char** argv, const char* name) {
         if (argument == name || argument.rfind(prefix, 0) == 0) return true;
     }
     return false;
+}
+
+// An editor switch: /NAME=VALUE or --NAME=VALUE with one of the editor's switch names.
+bool isEditorSwitch(const QString& argument) {
+    static const QRegularExpression pattern(QStringLiteral("^(/|--)(ASDIALOG|INHUBWARDEN|WRITEPROTECTION)="),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(argument).hasMatch();
 }
 
 bool haveDisplay() {
@@ -102,7 +115,17 @@ int main(int argc, char** argv) {
     parser.addOptions({renderOption, blockOption, zoomOption, sinclairOption});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("A Spectrum file (default: the bundled sample)."), QStringLiteral("[FILE]"));
-    parser.process(app);
+    // The editor's own switches (/NAME=VALUE, --NAME=VALUE) are not Qt options: they are
+    // taken out before the parser sees the arguments and read with the file argument.
+    QStringList qtArguments;
+    std::vector<std::string> switchArguments;
+    for (const QString& argument : QCoreApplication::arguments()) {
+        if (qtArguments.isEmpty() || !isEditorSwitch(argument))
+            qtArguments << argument;
+        else
+            switchArguments.push_back(argument.toStdString());
+    }
+    parser.process(qtArguments);
 
     const auto integerOption = [&](const QCommandLineOption& option, int fallback, int& value) {
         if (!parser.isSet(option)) {
@@ -127,13 +150,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quillwork: --zoom must be 1 to 8\n");
         return 1;
     }
-    const QStringList positional = parser.positionalArguments();
-    if (positional.size() > 1) {
-        std::fprintf(stderr, "quillwork: one FILE at most\n");
-        return 1;
-    }
+    std::vector<std::string> arguments = switchArguments;
+    for (const QString& argument : parser.positionalArguments()) arguments.push_back(argument.toStdString());
+    qw::TCommandLine commandLine = qw::ParseCommandLine(
+        arguments, [](const std::string& path) { return QFileInfo(QString::fromStdString(path)).isFile(); });
     const QString programFolder = QCoreApplication::applicationDirPath();
-    const QString file = positional.isEmpty() ? samplePath(programFolder) : positional.first();
+    if (commandLine.file.empty()) commandLine.file = samplePath(programFolder).toStdString();
+    const QString file = QString::fromStdString(commandLine.file);
 
     if (rendering) {
         qw::TRenderRequest request;
@@ -150,11 +173,16 @@ int main(int argc, char** argv) {
         return qw::RenderToFile(request);
     }
 
+    QSettings settings(QString::fromLatin1(qw::kSettingsOrganisation), QString::fromLatin1(qw::kSettingsApplication));
+    qw::TQSettingsStore store(settings);
     qw::Tmainform window(programFolder);
-    window.Document().settings.sinclairFont = parser.isSet(sinclairOption);
-    window.SetZoom(zoom);
+    window.Start(commandLine, store, block);
+    if (parser.isSet(sinclairOption)) window.Settings().useSinclairFont = true;
+    if (parser.isSet(zoomOption)) window.Settings().zoom = zoom;
+    if (parser.isSet(sinclairOption) || parser.isSet(zoomOption)) window.ApplySettings();
+    QObject::connect(&window, &qw::Tmainform::closing, &window, [&window, &store] {
+        window.WriteSettingsTo(store, QCoreApplication::applicationFilePath().toStdString());
+    });
     window.show();
-    // The file opens once the window is up, so that its messages have a parent to show over.
-    QTimer::singleShot(0, &window, [&window, file, block] { window.OpenFile(file, block); });
     return app.exec();
 }
