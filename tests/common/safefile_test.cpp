@@ -54,6 +54,8 @@ TEST(ReadWholeFile, ReadsBinaryAndReportsMissingFiles) {
     ASSERT_TRUE(qw::ReadWholeFile((dir / "b.bin").string(), got));
     EXPECT_EQ(got, bytes);
     EXPECT_FALSE(qw::ReadWholeFile((dir / "none.bin").string(), got));
+    // A folder opens as a stream and fails only when read.
+    EXPECT_FALSE(qw::ReadWholeFile(dir.string(), got));
     fs::remove_all(dir);
 }
 

@@ -70,7 +70,6 @@ Tmainform::Tmainform(const QString& programFolder, QWidget* parent)
     setAcceptDrops(true);
 
     fileList_ = new Tfilelistform(ui_, this);
-    fileList_->setObjectName(QStringLiteral("filelistform"));
     fileList_->setAllowedAreas(Qt::AllDockWidgetAreas);
     fileList_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                            QDockWidget::DockWidgetFloatable);

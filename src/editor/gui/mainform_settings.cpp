@@ -29,6 +29,9 @@ void Tmainform::ReadSettingsFrom(const TSettingsStore& store) {
     ReadSettings(store, hosting_, settings_);
     ApplySettings();
     ReadToolbarState(store, hosting_, *this);
+    // The stored state also says whether the block list window was shown; that follows the
+    // open file instead.
+    fileList_->setVisible(containerMode_);
     if (const auto it = settings_.windows.find(kMainWindowName); it != settings_.windows.end())
         ApplyWindowPlacement(*this, it->second);
     // The block list window keeps its own rectangle while it floats; docked, the toolbar state
