@@ -26,6 +26,7 @@
 #include "library/spectrumfile.h"
 #include "support/corpus.h"
 #include "support/recording_ui.h"
+#include "support/tape_fixtures.h"
 #include "support/temp_folder.h"
 #include "windows/filelistform.h"
 
@@ -330,6 +331,25 @@ TEST_F(MainFormTest, FailedLoadDoesNotLeaveAnEmptyListUnderTheOldName) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].data.substr(0, 2), bytesOf({0, 10})) << "line 10";
     EXPECT_EQ(records[1].data.size(), original.size() - 2 - 19 - 2 - 2) << "the program as it was";
+}
+
+TEST_F(MainFormTest, ProgramThatCannotBeListedLeavesAnEmptyEditorAndTheTapeIntact) {
+    const std::filesystem::path good = makeTape(folder, "prog.tap");
+    ASSERT_TRUE(window->OpenFile(qs(good)));
+    // Line 10 claims 200 bytes, the block holds 6.
+    const bytestring program = bytesOf({0, 10, 200, 0, PRINT, 13});
+    const bytestring tape = test::TapRecord(0, test::TapeHeader(0, "broken", 6, 10, 6)) + test::TapRecord(0xFF, program);
+    const std::string broken = folder.Write("broken.tap", tape);
+    ui.messages.clear();
+    EXPECT_TRUE(window->OpenFile(QString::fromStdString(broken)));
+    EXPECT_FALSE(ui.messages.empty()) << "the listing error is shown";
+    EXPECT_EQ(window->FileList().Control().CurrentBlock(), -1);
+    EXPECT_EQ(documentText(window->Document()), "") << "nothing of the previous program is left";
+    // Saving writes no editor content into the tape.
+    ui.messages.clear();
+    window->Document().SetModified(true);
+    ASSERT_TRUE(window->Save());
+    EXPECT_EQ(test::readFileBytes(broken), tape);
 }
 
 TEST_F(MainFormTest, DroppingThreeFilesOpensOnlyTheFirst) {

@@ -204,6 +204,8 @@ private:
     bool loadBlockIntoEditor(blocktypes type, std::string_view data);
     // A new document was put into the editor: fresh history, layout, scrolled to the top.
     void documentReplaced();
+    // An empty Text-mode document in the editor.
+    void clearEditor();
     bool storeEditorContent(blocktypes type, bytestring& out);
     bool saveTo(const std::string& path, filetypes kind);
     bool saveInDialogMode();

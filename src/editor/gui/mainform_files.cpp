@@ -154,11 +154,7 @@ bool Tmainform::loadContainer(const QString& path, int block) {
         } else {
             fileList_->ClearContainer();
             setContainerMode(false);
-            TEditorDocument empty;
-            empty.settings = document_.settings;
-            empty.Charsets() = document_.Charsets();
-            document_ = std::move(empty);
-            documentReplaced();
+            clearEditor();
             containerChanged_ = false;
             fileName_.SetNew(qwefile);
         }
@@ -170,6 +166,9 @@ bool Tmainform::loadContainer(const QString& path, int block) {
     fileName_.Set(file, kind);
     TBlockListControl& control = fileList_->Control();
     if (block >= 0 && block != control.CurrentBlock()) control.SetCurrentBlock(block);
+    // No block could be listed (the reason was shown): the editor must not go on showing the
+    // previous file's program as if it belonged to this one.
+    if (control.CurrentBlock() < 0) clearEditor();
     fileSavedOrLoaded(file);
     editor_->Recorder().RecordChange(undokind::restart);
     document_.SetModified(false);
@@ -203,6 +202,14 @@ bool Tmainform::loadBlockIntoEditor(blocktypes type, std::string_view data) {
     return true;
 }
 
+void Tmainform::clearEditor() {
+    TEditorDocument empty;
+    empty.settings = document_.settings;
+    empty.Charsets() = document_.Charsets();
+    document_ = std::move(empty);
+    documentReplaced();
+}
+
 void Tmainform::documentReplaced() {
     editor_->Recorder().RecordChange(undokind::restart);
     document_.MoveCaretOffNumerator();
@@ -231,10 +238,7 @@ bool Tmainform::NewFileDialog() {
 bool Tmainform::NewFile(filetypes kind) {
     if (kind == invalidfile || !ConfirmDiscard()) return false;
     reloadCharsets();
-    TEditorDocument fresh;
-    fresh.settings = document_.settings;
-    fresh.Charsets() = document_.Charsets();
-    document_ = std::move(fresh);
+    clearEditor();
     fileName_.SetNew(kind);
     fileList_->ClearContainer();
     if (IsDocumentKind(kind)) {
