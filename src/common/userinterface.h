@@ -63,6 +63,27 @@ private:
     TUserInterface* ui_;
 };
 
+// Hands every call to another interface, which can be exchanged while the object lives.
+// Wrappers derive from it and override only what they change.
+class TForwardingUserInterface : public TUserInterface {
+public:
+    explicit TForwardingUserInterface(TUserInterface* target) : target_(target) {}
+    void SetTarget(TUserInterface* target) { target_ = target; }
+    TUserInterface* Target() const { return target_; }
+
+    void message(TMessageKind kind, const std::string& text) override { target_->message(kind, text); }
+    TAnswer ask(TQuestionKind kind, const std::string& text) override { return target_->ask(kind, text); }
+    void progressBegin(const std::string& caption, std::int64_t maximum) override {
+        target_->progressBegin(caption, maximum);
+    }
+    bool progress(std::int64_t position) override { return target_->progress(position); }
+    void progressEnd() override { target_->progressEnd(); }
+    void busy(bool on) override { target_->busy(on); }
+
+private:
+    TUserInterface* target_;
+};
+
 // An interface that shows nothing and answers every question with a fixed answer.
 class TSilentUserInterface : public TUserInterface {
 public:

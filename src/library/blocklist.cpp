@@ -15,24 +15,14 @@ namespace {
 
 // Passes everything on and counts the messages, so that a reader that failed without saying
 // why can be told from one that showed its own message.
-class TCountingUserInterface : public TUserInterface {
+class TCountingUserInterface : public TForwardingUserInterface {
 public:
-    explicit TCountingUserInterface(TUserInterface& inner) : inner_(inner) {}
+    explicit TCountingUserInterface(TUserInterface& inner) : TForwardingUserInterface(&inner) {}
     int messages = 0;
     void message(TMessageKind kind, const std::string& text) override {
         ++messages;
-        inner_.message(kind, text);
+        TForwardingUserInterface::message(kind, text);
     }
-    TAnswer ask(TQuestionKind kind, const std::string& text) override { return inner_.ask(kind, text); }
-    void progressBegin(const std::string& caption, std::int64_t maximum) override {
-        inner_.progressBegin(caption, maximum);
-    }
-    bool progress(std::int64_t position) override { return inner_.progress(position); }
-    void progressEnd() override { inner_.progressEnd(); }
-    void busy(bool on) override { inner_.busy(on); }
-
-private:
-    TUserInterface& inner_;
 };
 
 bool ReportUnsupported(const std::string& fileName, TUserInterface& ui) {

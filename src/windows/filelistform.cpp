@@ -31,13 +31,9 @@ namespace {
 
 // Messages and questions go to the caller's interface; progress drives the window's bar,
 // which is visible while at least one progress display is open.
-class TProgressBarUserInterface : public TUserInterface {
+class TProgressBarUserInterface : public TForwardingUserInterface {
 public:
-    TProgressBarUserInterface(TUserInterface& ui, QProgressBar& bar) : ui_(ui), bar_(bar) {}
-
-    void message(TMessageKind kind, const std::string& text) override { ui_.message(kind, text); }
-    TAnswer ask(TQuestionKind kind, const std::string& text) override { return ui_.ask(kind, text); }
-    void busy(bool on) override { ui_.busy(on); }
+    TProgressBarUserInterface(TUserInterface& ui, QProgressBar& bar) : TForwardingUserInterface(&ui), bar_(bar) {}
 
     void progressBegin(const std::string&, std::int64_t maximum) override {
         ++depth_;
@@ -83,7 +79,6 @@ private:
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 
-    TUserInterface& ui_;
     QProgressBar& bar_;
     int depth_ = 0;
     std::int64_t maximum_ = 0;

@@ -643,11 +643,10 @@ bool TEditorView::PasteFromClipboard() {
 
 QAction* TEditorView::addAction(const QString& caption, QKeySequence shortcut) {
     auto* action = new QAction(caption, this);
-    action->setShortcut(shortcut);
+    ctrlShortcuts_.Add(action, shortcut);
     // The commands act on this editor: their keys count while the focus is in it.
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     QWidget::addAction(action);
-    ctrlShortcuts_.emplace_back(action, shortcut);
     return action;
 }
 
@@ -678,11 +677,7 @@ void TEditorView::UpdateCommands() {
     copyAction_->setEnabled(selection);
     pasteAction_->setEnabled(PasteAvailable());
 
-    const bool shortcutsOn = !editor_.EmulationActive();
-    if (shortcutsOn != shortcutsOn_) {
-        shortcutsOn_ = shortcutsOn;
-        for (const auto& [action, shortcut] : ctrlShortcuts_) action->setShortcut(shortcutsOn ? shortcut : QKeySequence());
-    }
+    ctrlShortcuts_.SetOn(!editor_.EmulationActive());
 }
 
 bool TEditorView::PasteAvailable() const {

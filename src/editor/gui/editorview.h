@@ -20,6 +20,7 @@
 
 #include "editor/document.h"
 #include "editor/editing.h"
+#include "editor/gui/ctrlshortcuts.h"
 #include "editor/gui/keyrepeat.h"
 #include "editor/gui/qtcanvas.h"
 #include "editor/undo.h"
@@ -118,7 +119,7 @@ public:
     // and gives or takes the Ctrl shortcuts. Runs with every editStateChanged.
     void UpdateCommands();
     // Whether Ctrl shortcuts are in force (the emulation is not).
-    bool CtrlShortcutsOn() const { return shortcutsOn_; }
+    bool CtrlShortcutsOn() const { return ctrlShortcuts_.On(); }
 
     // The document changed: its changed lines are re-measured and everything is repainted
     // (with the scroll bars and the status line) when the event loop is next idle.
@@ -246,14 +247,13 @@ private:
     bool settingBars_ = false;
     QPoint lastPointer_;
 
-    std::vector<std::pair<QAction*, QKeySequence>> ctrlShortcuts_;
+    TCtrlShortcuts ctrlShortcuts_;
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;
     QAction* cutAction_ = nullptr;
     QAction* copyAction_ = nullptr;
     QAction* pasteAction_ = nullptr;
     QAction* selectAllAction_ = nullptr;
-    bool shortcutsOn_ = true;
 };
 
 }  // namespace qw

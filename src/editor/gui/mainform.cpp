@@ -55,10 +55,6 @@ QIcon colourIcon(int colour, bool paper) {
     return QIcon(pixmap);
 }
 
-bool isCtrlShortcut(const QKeySequence& shortcut) {
-    return !shortcut.isEmpty() && (shortcut[0].keyboardModifiers() & Qt::ControlModifier);
-}
-
 }  // namespace
 
 Tmainform::Tmainform(const QString& programFolder, QWidget* parent)
@@ -116,11 +112,10 @@ QAction* Tmainform::Action(const QString& name) const { return actions_.value(na
 QAction* Tmainform::addCommand(const char* name, const QString& caption, QKeySequence shortcut) {
     auto* action = new QAction(caption, this);
     action->setObjectName(QString::fromLatin1(name));
-    action->setShortcut(shortcut);
+    ctrlShortcuts_.Add(action, shortcut);
     // Added to the window too, so that the shortcuts work while the menu bar is hidden.
     QWidget::addAction(action);
     actions_.insert(action->objectName(), action);
-    if (isCtrlShortcut(shortcut)) ctrlShortcuts_.emplace_back(action, shortcut);
     return action;
 }
 

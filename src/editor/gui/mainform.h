@@ -28,6 +28,7 @@
 #include "editor/commandline.h"
 #include "editor/document.h"
 #include "editor/filename.h"
+#include "editor/gui/ctrlshortcuts.h"
 #include "editor/gui/editorview.h"
 #include "editor/gui/messageboxui.h"
 #include "editor/settings.h"
@@ -39,27 +40,6 @@
 namespace qw {
 
 class Tfilelistform;
-
-// Hands every call to a target interface that can be exchanged while the window lives (the
-// block list window keeps a reference to this one).
-class TForwardingUserInterface : public TUserInterface {
-public:
-    explicit TForwardingUserInterface(TUserInterface* target) : target_(target) {}
-    void SetTarget(TUserInterface* target) { target_ = target; }
-    TUserInterface* Target() const { return target_; }
-
-    void message(TMessageKind kind, const std::string& text) override { target_->message(kind, text); }
-    TAnswer ask(TQuestionKind kind, const std::string& text) override { return target_->ask(kind, text); }
-    void progressBegin(const std::string& caption, std::int64_t maximum) override {
-        target_->progressBegin(caption, maximum);
-    }
-    bool progress(std::int64_t position) override { return target_->progress(position); }
-    void progressEnd() override { target_->progressEnd(); }
-    void busy(bool on) override { target_->busy(on); }
-
-private:
-    TUserInterface* target_;
-};
 
 class Tmainform : public QMainWindow {
     Q_OBJECT
@@ -244,11 +224,10 @@ private:
     QAction* reactivateMenuAction_ = nullptr;
     std::vector<QToolBar*> toolBars_;
     QHash<QString, QAction*> actions_;
-    std::vector<std::pair<QAction*, QKeySequence>> ctrlShortcuts_;
+    TCtrlShortcuts ctrlShortcuts_;
     std::vector<QAction*> charsetActions_;
     std::vector<QAction*> wideActions_;
     std::vector<QAction*> smallActions_;
-    bool shortcutsOn_ = true;
 };
 
 }  // namespace qw

@@ -95,11 +95,7 @@ void Tmainform::UpdateCommands() {
     for (const char* name : unavailableCommands) enable(name, false);
 
     // Ctrl is symbol shift while the emulation is in force: the Ctrl shortcuts go with it.
-    const bool shortcutsOn = editor_->CtrlShortcutsOn();
-    if (shortcutsOn != shortcutsOn_) {
-        shortcutsOn_ = shortcutsOn;
-        for (const auto& [action, shortcut] : ctrlShortcuts_) action->setShortcut(shortcutsOn ? shortcut : QKeySequence());
-    }
+    ctrlShortcuts_.SetOn(editor_->CtrlShortcutsOn());
 }
 
 void Tmainform::refreshCharsetMenu() {
