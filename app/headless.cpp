@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <string>
 
+#include "document/document.h"
 #include "editor/builtin_charsets.h"
-#include "editor/document.h"
-#include "editor/gui/opening.h"
-#include "editor/gui/render.h"
 #include "graphics/palette.h"
+#include "gui/opening.h"
+#include "gui/render.h"
 #include "library/spectrumfile.h"
 
 namespace qw {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "editor/commandline.h"
-#include "editor/gui/mainform.h"
-#include "editor/gui/qsettingsstore.h"
+#include "gui/mainform.h"
 #include "headless.h"
+#include "platform/qsettingsstore.h"
 
 namespace {
 
@@ -175,12 +175,12 @@ int main(int argc, char** argv) {
 
     QSettings settings(QString::fromLatin1(qw::kSettingsOrganisation), QString::fromLatin1(qw::kSettingsApplication));
     qw::TQSettingsStore store(settings);
-    qw::Tmainform window(programFolder);
+    qw::TMainForm window(programFolder);
     window.Start(commandLine, store, block);
     if (parser.isSet(sinclairOption)) window.Settings().useSinclairFont = true;
     if (parser.isSet(zoomOption)) window.Settings().zoom = zoom;
     if (parser.isSet(sinclairOption) || parser.isSet(zoomOption)) window.ApplySettings();
-    QObject::connect(&window, &qw::Tmainform::closing, &window, [&window, &store] {
+    QObject::connect(&window, &qw::TMainForm::closing, &window, [&window, &store] {
         window.WriteSettingsTo(store, QCoreApplication::applicationFilePath().toStdString());
     });
     window.show();

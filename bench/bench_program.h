@@ -1,8 +1,8 @@
 // A tokenized BASIC program of typical lines for the benchmarks.
 #pragma once
 
-#include "basic/numbers.h"
 #include "common/bytes.h"
+#include "vocabulary/numbers.h"
 
 namespace qw::bench {
 

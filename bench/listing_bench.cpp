@@ -5,7 +5,7 @@
 #include <string>
 
 #include "basic/listing.h"
-#include "editor/document.h"
+#include "document/document.h"
 
 #include "bench_program.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "basic/numbers.h"
+#include "vocabulary/numbers.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "basic/keywords.h"
 #include "basic/tokenize.h"
 #include "common/userinterface.h"
-#include "editor/document.h"
-#include "editor/keywords.h"
+#include "document/document.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "basic/tokens.h"
+#include "vocabulary/tokens.h"
 
 namespace {
 
@@ -17,13 +17,13 @@ const std::array<qw::bytestring, 6> typedLines = {
     "60 LET result=MOD(a,b)+DPEEK(23635): PRINT BIN$(result): GO TO 10",
 };
 
-void ReplaceTypedLines(benchmark::State& state, qw::Ttokenmode mode) {
+void ReplaceTypedLines(benchmark::State& state, qw::TTokenMode mode) {
     qw::BuildKeywordList();
     std::size_t bytes = 0;
     for (auto _ : state) {
         for (const auto& original : typedLines) {
             qw::bytestring line = original;
-            qw::Ttokenmode lineMode = mode;
+            qw::TTokenMode lineMode = mode;
             bool inQuotes = false, afterRem = false, replaced = false;
             qw::ReplaceKeywordsInLine(line, lineMode, inQuotes, afterRem, {}, {}, replaced);
             benchmark::DoNotOptimize(line.data());
@@ -40,7 +40,7 @@ void BM_ReplaceKeywordsBeta4(benchmark::State& state) { ReplaceTypedLines(state,
 
 void BM_ReplaceKeywordsSimpleLine(benchmark::State& state) {
     const qw::bytestring original = "10 FOR i=1 TO 10: PRINT AT i,0;\"hello\": NEXT i";
-    const auto mode = static_cast<qw::Ttokenmode>(state.range(0));
+    const auto mode = static_cast<qw::TTokenMode>(state.range(0));
     qw::BuildKeywordList();
     for (auto _ : state) {
         qw::bytestring line = original;

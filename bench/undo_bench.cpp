@@ -29,7 +29,7 @@ void editStep(Lines& lines, std::size_t step) {
 // Pushing a snapshot after each one-line change, within the default range of 20.
 void BM_UndoPushOneLineChanged(benchmark::State& state) {
     Lines lines = programLines(5000);
-    qw::Tundolist list;
+    qw::TUndoList list;
     std::size_t step = 0;
     for (auto _ : state) {
         editStep(lines, step++);
@@ -44,7 +44,7 @@ BENCHMARK(BM_UndoPushOneLineChanged);
 void BM_UndoLoad(benchmark::State& state) {
     const int depth = static_cast<int>(state.range(0));
     Lines lines = programLines(5000);
-    qw::Tundolist list(0);
+    qw::TUndoList list(0);
     for (int step = 0; step < depth; ++step) {
         editStep(lines, static_cast<std::size_t>(step));
         list.Push(lines, qw::undokind::insertingText, {1, 0}, {1, 0});
@@ -65,7 +65,7 @@ BENCHMARK(BM_UndoLoad)->ArgsProduct({{20, 100, 1000}, {0, 1}})->ArgNames({"chain
 // An undo sequence through the whole default range: each step loads the snapshot before.
 void BM_UndoWalkBackThroughRange(benchmark::State& state) {
     Lines lines = programLines(5000);
-    qw::Tundolist list;
+    qw::TUndoList list;
     for (std::size_t step = 0; step < 20; ++step) {
         editStep(lines, step);
         list.Push(lines, qw::undokind::insertingText, {1, 0}, {1, 0});

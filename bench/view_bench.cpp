@@ -8,12 +8,13 @@
 #include <string_view>
 
 #include "basic/listing.h"
+#include "bench_program.h"
 #include "common/userinterface.h"
-#include "editor/document.h"
-#include "editor/insert.h"
+#include "document/document.h"
+#include "document/insert.h"
+#include "editor/typing.h"
 #include "editor/view.h"
 #include "graphics/palette.h"
-#include "bench_program.h"
 #include "support/fixed_canvas.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "basic/bastext.h"
 #include "commands.h"
+#include "document/document.h"
 #include "editor/blockedit.h"
-#include "editor/document.h"
+#include "library/bastextfile.h"
 #include "library/spectrumfile.h"
 #include "loading.h"
 

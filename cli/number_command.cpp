@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "basic/numbers.h"
 #include "commands.h"
+#include "vocabulary/numbers.h"
 
 namespace qw::cli {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "basic/bastext.h"
+#include "library/bastextfile.h"
 #include "library/spectrumfile.h"
 #include "library/tap.h"
 

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "document/document.h"
+#include "document/insert.h"
 #include "editor/builtin_charsets.h"
-#include "editor/document.h"
 #include "editor/documentfiles.h"
-#include "editor/insert.h"
 
 namespace {
 

@@ -12,13 +12,14 @@
 
 #include "basic/bastext.h"
 #include "common/userinterface.h"
+#include "document/document.h"
+#include "document/insert.h"
 #include "editor/blockedit.h"
 #include "editor/builtin_charsets.h"
-#include "editor/document.h"
-#include "editor/gui/qtcanvas.h"
-#include "editor/insert.h"
+#include "editor/typing.h"
 #include "editor/view.h"
 #include "graphics/palette.h"
+#include "platform/qtcanvas.h"
 
 namespace {
 

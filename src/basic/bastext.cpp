@@ -9,11 +9,9 @@
 #include <utility>
 
 #include "basic/listing.h"
-#include "basic/numbers.h"
-#include "editor/items.h"
-#include "library/format.h"
-#include "library/spectrumfile.h"
-#include "library/tap.h"
+#include "common/format.h"
+#include "document/items.h"
+#include "vocabulary/numbers.h"
 
 namespace qw {
 
@@ -29,33 +27,13 @@ constexpr std::uint8_t kPound = 96;
 constexpr std::uint8_t kCopyright = 127;
 
 constexpr int kMaxBasLineNumber = 9999;
-constexpr int kNoAutostart = 32768;
-constexpr std::size_t kHeaderNameLength = 10;
 
 // The token mode BAS text is read and written in: 48k keywords plus SPECTRUM and PLAY.
-constexpr Ttokenmode kBasTokenMode = tm_128k;
+constexpr TTokenMode kBasTokenMode = tm_128k;
 
 // Colour group letters for INK .. OVER (INVERSE has its own forms).
 constexpr std::array<char, 6> kColourLetters = {'i', 'p', 'f', 'b', 'v', 'o'};
 
-constexpr std::array<std::string_view, 16> kMessages = {
-    "",
-    "Unexpected end of file!",
-    "File read error!",
-    "Unmatching data length!",
-    "Missing array indicator in header!",
-    "Basic header mismatch!",
-    "Missing Basic body!",
-    "Wrong header size!",
-    "Internal error!",
-    "Basic program too big!",
-    "There are bodies without headers!",
-    "",
-    "",
-    "",
-    "",
-    "Too many Basic programs (max. 1 allowed)!",
-};
 
 bool isLetter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
@@ -126,7 +104,7 @@ std::string unconvertibleNumberMessage(const std::string& number, int lineNumber
 
 // Keyword replacement and line tokenizing of one text line, appended to `output`. The states
 // are carried by the caller from statement line to statement line.
-bool tokenizeTextLine(bytestring line, Ttokenmode mode, bool& keywordQuotes, bool& keywordRem,
+bool tokenizeTextLine(bytestring line, TTokenMode mode, bool& keywordQuotes, bool& keywordRem,
                       TLineTokenizerState& state, std::vector<bytestring>& output, int lineNumber,
                       TUserInterface& ui) {
     const TItemLengthFunction itemLength = basItemLength;
@@ -144,7 +122,7 @@ struct TTextProgramLine {
     bytestring text;
 };
 
-bool tokenizeProgramLines(const std::vector<TTextProgramLine>& lines, Ttokenmode mode, const TByteSink& stream,
+bool tokenizeProgramLines(const std::vector<TTextProgramLine>& lines, TTokenMode mode, const TByteSink& stream,
                           TUserInterface& ui) {
     for (const TTextProgramLine& line : lines) {
         bool keywordQuotes = false;
@@ -760,14 +738,6 @@ bytestring basLine(int number, std::string_view text) {
     return out;
 }
 
-// The program's parts as the writer needs them.
-struct TBasProgram {
-    std::string name;
-    int autostart = -1;
-    bytestring program;
-    bytestring variables;
-};
-
 // Appends the lines of one program; false when its variables area ends in an unreadable record.
 bool appendProgramLines(const TBasProgram& program, std::vector<bytestring>& lines) {
     if (!lines.empty()) {
@@ -804,76 +774,12 @@ bytestring joinedLines(const std::vector<bytestring>& lines) {
     return text;
 }
 
-bool isProgramHeader(blocktypes type) { return type == tapeprogramheader || type == tapeprogramlineheader; }
-
-// Data blocks that may carry the program behind its header.
-bool isProgramBody(blocktypes type) { return type >= romblock && type <= fragmentblock; }
-
-// The header's name for the comment line: trailing blanks left out, control bytes as "?".
-std::string headerName(std::string_view header) {
-    std::string name(header.substr(1, std::min<std::size_t>(kHeaderNameLength, header.size() - 1)));
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    for (char& c : name)
-        if (static_cast<std::uint8_t>(c) < 32) c = '?';
-    return name;
-}
-
-// Reads the program of the header at `index` and the data behind it; `last` gets the last
-// block of that data.
-std::uint8_t readProgramPair(const TSpectrumFile& document, int index, TBasProgram& program, int& last) {
-    if (document.GetBlockLength(index) != kTapeHeaderLength ||
-        document.GetBlockData(index).size() != kTapeHeaderLength)
-        return bs_wrongheadersize;
-    int prog = 0;
-    int vars = 0;
-    blocktypes type = noblock;
-    std::string params;
-    if (!document.ReadProgramLengths(index, prog, vars) || !document.GetBlockParams(index, type, params))
-        return bs_internalerror;
-    if (prog < 0 || prog > 65535 || vars < 0 || vars > 65535 || prog + vars > 65535) return bs_programtoobig;
-    if (type == tapeprogramlineheader) {
-        const auto line = ParseInteger(ParamField(params, 2));
-        if (!line) return bs_internalerror;
-        program.autostart = *line;
-    }
-    const int body = index + 1;
-    if (body >= document.GetBlockCount() || !isProgramBody(document.GetBlockType(body))) return bs_missingbody;
-    bytestring data;
-    TDataPartRun run;
-    if (document.GetDataPartRun(body, run) && run.first == body) {
-        data = document.GetMergedData(body);
-        last = run.last;
-    } else {
-        data = document.GetBlockDataString(body);
-        last = body;
-    }
-    if (data.size() != static_cast<std::size_t>(prog + vars)) return bs_headermismatch;
-    program.name = headerName(document.GetBlockData(index));
-    program.program = data.substr(0, static_cast<std::size_t>(prog));
-    program.variables = data.substr(static_cast<std::size_t>(prog));
-    return bs_ok;
-}
-
-void report(TUserInterface* ui, bool showErrors, std::uint8_t code) {
-    ReportError(ui, showErrors, std::string(BasErrorMessage(code)));
-}
-
 }  // namespace
-
-std::string_view BasErrorMessage(int code) {
-    if (code >= br_unexpectedend && code <= br_missingarray) return BasinErrorMessage(code);
-    return code >= 0 && code < static_cast<int>(kMessages.size()) ? kMessages[code] : std::string_view{};
-}
-
-std::string BasProgramName(std::string_view fileName) {
-    const std::size_t slash = fileName.find_last_of("/\\");
-    return std::string(slash == std::string_view::npos ? fileName : fileName.substr(slash + 1));
-}
 
 // ---------------------------------------------------------------------------------------------
 // Tokenizing
 
-bool BasLinesToProgram(const std::vector<bytestring>& lines, Ttokenmode mode, const TByteSink& stream,
+bool BasLinesToProgram(const std::vector<bytestring>& lines, TTokenMode mode, const TByteSink& stream,
                        TUserInterface& ui) {
     std::vector<bytestring> output;
     int lineNumber = -1;
@@ -900,7 +806,7 @@ bool BasLinesToProgram(const std::vector<bytestring>& lines, Ttokenmode mode, co
     return WriteProgramLine(stream, lineNumber, output, ui);
 }
 
-bool BasLinesToProgram(const std::vector<bytestring>& lines, Ttokenmode mode, bytestring& program,
+bool BasLinesToProgram(const std::vector<bytestring>& lines, TTokenMode mode, bytestring& program,
                        TUserInterface& ui) {
     bytestring bytes;
     const TByteSink sink = [&bytes](std::string_view data) {
@@ -910,69 +816,6 @@ bool BasLinesToProgram(const std::vector<bytestring>& lines, Ttokenmode mode, by
     if (!BasLinesToProgram(lines, mode, sink, ui)) return false;
     program = std::move(bytes);
     return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Reading
-
-bool ReadBasText(std::string_view programName, TSpectrumFile& document, std::string_view text, std::string& error,
-                 bool showErrors, TUserInterface* ui, std::string_view crcText, std::int64_t fileSize) {
-    TSilentUserInterface silent;
-    TUserInterface& messages = ui ? *ui : silent;
-    error.clear();
-    try {
-        bytestring program;
-        bytestring variables;
-        int autostart = -1;
-        TBasReader reader(text, messages);
-        if (reader.Read(program, variables, autostart, error)) {
-            const std::size_t total = program.size() + variables.size();
-            if (total > 65535) {
-                error = kBasDataTooBigMessage;
-            } else {
-                bytestring header;
-                bytestring data;
-                if (total > 0) {
-                    std::string name(programName.substr(0, kHeaderNameLength));
-                    name.resize(kHeaderNameLength, ' ');
-                    appendByte(header, 0);  // program
-                    header += name;
-                    appendWordLE(header, static_cast<unsigned>(total));
-                    appendWordLE(header, static_cast<unsigned>(autostart >= 0 ? autostart : kNoAutostart));
-                    appendWordLE(header, static_cast<unsigned>(program.size()));
-                    try {
-                        data = program + variables;
-                    } catch (const std::bad_alloc&) {
-                        error = kBasMemoryErrorMessage;
-                    }
-                }
-                if (error.empty()) {
-                    document.BeginUpdate();
-                    document.AddFileKindBlocks(basfile, crcText, true,
-                                               fileSize >= 0 ? fileSize : static_cast<std::int64_t>(text.size()));
-                    if (total > 0) {
-                        AddTapeRecord(document, true, std::move(header), kTapeHeaderFlag, 0, -1);
-                        AddTapeRecord(document, true, std::move(data), kTapeDataFlag, 0, -1);
-                    }
-                    document.EndUpdate();
-                    document.SetModified();
-                }
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        error = kBasMemoryErrorMessage;
-    } catch (const std::exception&) {
-        error = kBasReadingErrorMessage;
-    }
-    if (!error.empty() && showErrors) messages.error(error);
-    return error.empty();
-}
-
-std::uint8_t LoadBasText(TSpectrumFile& document, std::string_view bytes, const TLoadOptions& options) {
-    std::string error;
-    const bool ok = ReadBasText(BasProgramName(options.fileName), document, bytes, error, options.showErrors,
-                                options.ui, options.crcText, options.fileSize > 0 ? options.fileSize : -1);
-    return ok ? bs_ok : bs_readfailed;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -991,81 +834,16 @@ std::vector<bytestring> BasProgramLines(std::string_view program) {
     return lines;
 }
 
-std::uint8_t WriteBasText(const TSpectrumFile& document, bytestring& text, bool& notAllSaved, TUserInterface* ui,
-                          bool showErrors) {
-    std::vector<bytestring> lines;
-    std::uint8_t code = bs_ok;
-    int programs = 0;
-    const int count = document.GetBlockCount();
-    for (int index = 0; index < count && code == bs_ok; ++index) {
-        const blocktypes type = document.GetBlockType(index);
-        if (isProgramHeader(type)) {
-            if (programs > 0) {
-                code = bs_toomanyprograms;
-                break;
-            }
-            TBasProgram program;
-            int last = index;
-            code = readProgramPair(document, index, program, last);
-            if (code != bs_ok) break;
-            if (!appendProgramLines(program, lines)) notAllSaved = true;
-            ++programs;
-            index = last;
-        } else if (type >= standardblock && type <= fragmentblock) {
-            code = bs_bodieswithoutheaders;
-        } else if (type != commonversioninfo && type != commonfiletypeinfo && type != commonfileinfo) {
-            notAllSaved = true;
-        }
-    }
-    if (code != bs_ok) {
-        report(ui, showErrors, code);
-        return code;
-    }
-    text = joinedLines(lines);
-    return bs_ok;
+bool BasTextToProgram(std::string_view text, bytestring& program, bytestring& variables, int& autostart,
+                      std::string& error, TUserInterface& ui) {
+    error.clear();
+    return TBasReader(text, ui).Read(program, variables, autostart, error);
 }
 
-std::uint8_t SaveBasText(const TSpectrumFile& document, bytestring& out, bool& notAllSaved,
-                         const TSaveOptions& options) {
-    return WriteBasText(document, out, notAllSaved, options.ui, options.showErrors);
+bool BasProgramToLines(const TBasProgram& program, std::vector<bytestring>& lines) {
+    return appendProgramLines(program, lines);
 }
 
-bool ProgramToBasText(const TSpectrumFile& document, int blockIndex, bytestring& text, TUserInterface& ui) {
-    const blocktypes type = document.GetBlockType(blockIndex);
-    int header = -1;
-    if (isProgramHeader(type)) {
-        header = blockIndex;
-    } else if (isProgramBody(type)) {
-        // The first block of the data behind a header.
-        int first = blockIndex;
-        TDataPartRun run;
-        if (document.GetDataPartRun(blockIndex, run)) first = run.first;
-        const THeaderRef ref = document.FindHeaderBefore(first);
-        if (isProgramHeader(ref.type) && ref.index == first - 1) header = ref.index;
-    }
-
-    TBasProgram program;
-    if (header >= 0) {
-        int last = header;
-        const std::uint8_t code = readProgramPair(document, header, program, last);
-        if (code != bs_ok) {
-            ui.error(std::string(BasErrorMessage(code)));
-            return false;
-        }
-    } else if (type == programblock) {
-        program.program = document.GetBlockDataString(blockIndex);
-        if (document.GetBlockType(blockIndex + 1) == varsblock &&
-            document.GetBlockNumber(blockIndex + 1) == document.GetBlockNumber(blockIndex))
-            program.variables = document.GetBlockDataString(blockIndex + 1);
-    } else {
-        ui.error("Block " + std::to_string(blockIndex) + " holds no BASIC program!");
-        return false;
-    }
-    std::vector<bytestring> lines;
-    if (!appendProgramLines(program, lines))
-        ui.warning(kErrorReadingVariablesMessage);
-    text = joinedLines(lines);
-    return true;
-}
+bytestring JoinBasLines(const std::vector<bytestring>& lines) { return joinedLines(lines); }
 
 }  // namespace qw

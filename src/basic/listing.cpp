@@ -5,9 +5,9 @@
 #include <istream>
 #include <iterator>
 
-#include "basic/numbers.h"
-#include "editor/document.h"
-#include "editor/items.h"
+#include "document/document.h"
+#include "document/items.h"
+#include "vocabulary/numbers.h"
 
 namespace qw {
 
@@ -531,7 +531,7 @@ std::string joinedSizes(const std::vector<unsigned>& sizes) {
 
 }  // namespace
 
-Ttokenmode TProgramListing::DetectedTokenMode() const {
+TTokenMode TProgramListing::DetectedTokenMode() const {
     if (betaBasic) return basic128k ? tm_beta4 : tm_beta3;
     return basic128k ? tm_128k : tm_48k;
 }
@@ -579,7 +579,7 @@ bool listProgramInto(TEditingContext& context, TUserInterface& ui, std::int64_t 
     ui.progressEnd();
     if (ok) {
         fillDocument(context, listing.text, em_basic);
-        const Ttokenmode mode = listing.DetectedTokenMode();
+        const TTokenMode mode = listing.DetectedTokenMode();
         if (mode != tm_48k) context.document.SetTokenSet(static_cast<std::uint8_t>(mode));
     }
     ui.busy(false);
@@ -610,7 +610,7 @@ bool ListProgram(TEditingContext& context, std::istream& stream, TUserInterface&
                            });
 }
 
-bool VariablesToLines(std::string_view data, Ttokenmode /*mode*/, std::vector<bytestring>& lines, int pairIndex,
+bool VariablesToLines(std::string_view data, TTokenMode /*mode*/, std::vector<bytestring>& lines, int pairIndex,
                       int style) {
     const TPairTexts& pairs = kPairTexts[pairIndex == kPlainPairs ? 1 : 0];
     const bool bas = style == vs_bastext;

@@ -20,10 +20,10 @@
 #include <string_view>
 #include <vector>
 
-#include "basic/tokens.h"
 #include "common/bytes.h"
 #include "common/userinterface.h"
-#include "editor/insert.h"
+#include "document/insert.h"
+#include "vocabulary/tokens.h"
 
 namespace qw {
 
@@ -43,7 +43,7 @@ struct TProgramListing {
 
     // The token mode the detection asks for: Beta BASIC 4 for Beta BASIC and 128k, Beta BASIC 3
     // for Beta BASIC alone, 128k alone 128k, otherwise 48k.
-    Ttokenmode DetectedTokenMode() const;
+    TTokenMode DetectedTokenMode() const;
 };
 
 // Reports the bytes read so far.
@@ -80,7 +80,7 @@ inline constexpr int kPlainPairs = 1;
 // end of the area, the end marker 128, or a record that cannot be read). Returns true when the
 // area ended normally (at its end or at the end marker), false when an unreadable record
 // stopped it. The token mode is the owner's dialect; the record forms do not depend on it.
-bool VariablesToLines(std::string_view variables, Ttokenmode mode, std::vector<bytestring>& lines,
+bool VariablesToLines(std::string_view variables, TTokenMode mode, std::vector<bytestring>& lines,
                       int pairIndex = kTokenPairs, int style = vs_editor);
 
 // The listing text of a variables area: each record's line with literal characters for bytes

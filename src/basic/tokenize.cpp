@@ -5,10 +5,10 @@
 #include <system_error>
 #include <utility>
 
-#include "basic/numbers.h"
-#include "editor/document.h"
-#include "editor/items.h"
-#include "editor/keywords.h"
+#include "basic/keywords.h"
+#include "document/document.h"
+#include "document/items.h"
+#include "vocabulary/numbers.h"
 
 namespace qw {
 

@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "basic/tokens.h"
 #include "common/bytes.h"
 #include "common/userinterface.h"
+#include "vocabulary/tokens.h"
 
 namespace qw {
 

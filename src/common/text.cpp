@@ -25,14 +25,22 @@ void appendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
+char32_t Cp1252ToUnicode(unsigned char code) {
+    if (code < 0x80 || code >= 0xA0) return code;
+    return kHighControls[code - 0x80] ? kHighControls[code - 0x80] : 0xFFFD;
+}
+
+int UnicodeToCp1252(char32_t character) {
+    if (character < 0x80 || (character >= 0xA0 && character < 0x100)) return int(character);
+    for (int i = 0; i < 32; ++i)
+        if (kHighControls[i] != 0 && kHighControls[i] == character) return 0x80 + i;
+    return -1;
+}
+
 std::string Cp1252ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (unsigned char c : text) {
-        char32_t code = c;
-        if (c >= 0x80 && c < 0xA0) code = kHighControls[c - 0x80] ? kHighControls[c - 0x80] : 0xFFFD;
-        appendUtf8(out, code);
-    }
+    for (unsigned char c : text) appendUtf8(out, Cp1252ToUnicode(c));
     return out;
 }
 

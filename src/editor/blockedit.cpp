@@ -2,8 +2,8 @@
 
 #include "basic/listing.h"
 #include "basic/tokenize.h"
-#include "editor/document.h"
-#include "editor/insert.h"
+#include "document/document.h"
+#include "document/insert.h"
 
 namespace qw {
 

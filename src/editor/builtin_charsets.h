@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/bytes.h"
-#include "editor/charsets.h"
+#include "document/charsets.h"
 
 namespace qw {
 

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "common/format.h"
 #include "common/safefile.h"
 #include "editor/builtin_charsets.h"
 #include "library/filekinds.h"
-#include "library/format.h"
 
 namespace qw {
 namespace {

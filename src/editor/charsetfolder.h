@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "editor/charsets.h"
+#include "document/charsets.h"
 
 namespace qw {
 

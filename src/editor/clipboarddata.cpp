@@ -4,8 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "editor/document.h"
-#include "editor/items.h"
+#include "document/document.h"
+#include "document/items.h"
 
 namespace qw {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "library/format.h"
+#include "common/format.h"
 
 namespace qw {
 namespace {

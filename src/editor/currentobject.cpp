@@ -1,7 +1,7 @@
 #include "editor/currentobject.h"
 
 #include "common/bytes.h"
-#include "editor/document.h"
+#include "document/document.h"
 
 namespace qw {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "editor/items.h"
+#include "document/items.h"
 
 namespace qw {
 

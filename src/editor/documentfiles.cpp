@@ -6,13 +6,13 @@
 #include <limits>
 #include <system_error>
 
+#include "common/format.h"
 #include "common/safefile.h"
+#include "document/charsets.h"
+#include "document/document.h"
+#include "document/items.h"
 #include "editor/builtin_charsets.h"
 #include "editor/charsetfolder.h"
-#include "editor/charsets.h"
-#include "editor/document.h"
-#include "editor/items.h"
-#include "library/format.h"
 
 namespace qw {
 

@@ -10,7 +10,7 @@
 
 #include "common/bytes.h"
 #include "common/userinterface.h"
-#include "editor/insert.h"
+#include "document/insert.h"
 #include "library/filekinds.h"
 
 namespace qw {

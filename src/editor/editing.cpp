@@ -1,8 +1,8 @@
 // The editing controller: keyboard state, caret movement, mouse selection and typing.
 #include "editor/editing.h"
 
-#include "editor/items.h"
-#include "editor/keywords.h"
+#include "basic/keywords.h"
+#include "document/items.h"
 #include "editor/sinclairkeys.h"
 
 namespace qw {

@@ -23,11 +23,12 @@
 
 #include "common/bytes.h"
 #include "common/userinterface.h"
+#include "document/document.h"
+#include "document/insert.h"
 #include "editor/clipboarddata.h"
-#include "editor/document.h"
-#include "editor/insert.h"
 #include "editor/screenblocks.h"
 #include "editor/search.h"
+#include "editor/typing.h"
 #include "editor/view.h"
 
 namespace qw {

@@ -2,8 +2,8 @@
 // at the caret and on the selection.
 #include <algorithm>
 
+#include "document/items.h"
 #include "editor/editing.h"
-#include "editor/items.h"
 
 namespace qw {
 

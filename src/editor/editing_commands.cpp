@@ -5,9 +5,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "basic/numbers.h"
+#include "document/items.h"
 #include "editor/editing.h"
-#include "editor/items.h"
+#include "vocabulary/numbers.h"
 
 namespace qw {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <functional>
 
-#include "basic/tokens.h"
 #include "common/text.h"
-#include "editor/items.h"
+#include "document/items.h"
 #include "graphics/picture.h"
+#include "vocabulary/tokens.h"
 
 namespace qw {
 
@@ -449,7 +449,7 @@ TWalkResult TLineWalker::Walk(TWalkMode mode, std::size_t row, int top, int targ
                     break;
             }
         } else if (tokens) {
-            const auto mode = static_cast<Ttokenmode>(before.tokenMode);
+            const auto mode = static_cast<TTokenMode>(before.tokenMode);
             if (code >= 128) {
                 if (isBeta(before.tokenMode) && code == tk_fn && p + 2 <= line.size() &&
                     isLetter(byteAt(line, p)) && (line[p + 1] == '$' || line[p + 1] == '(')) {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "document/charsets.h"
+#include "document/document.h"
 #include "editor/canvas.h"
-#include "editor/charsets.h"
-#include "editor/document.h"
 #include "editor/view.h"
 #include "graphics/image.h"
 

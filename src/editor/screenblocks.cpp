@@ -4,7 +4,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "editor/items.h"
+#include "document/items.h"
 
 namespace qw {
 

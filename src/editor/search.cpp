@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "basic/tokens.h"
-#include "editor/items.h"
+#include "document/items.h"
+#include "vocabulary/tokens.h"
 
 namespace qw {
 
@@ -45,7 +45,7 @@ bool matchesAt(const std::vector<bytestring>& lines, std::size_t row, std::size_
 bytestring PrepareSearchText(std::string_view text, bool caseSensitive, bool tokenSearch, int tokenSet) {
     bytestring prepared(text);
     if (tokenSearch && tokenSet >= tm_48k && tokenSet <= tm_beta4)
-        ReplaceKeywordsInLine(prepared, static_cast<Ttokenmode>(tokenSet));
+        ReplaceKeywordsInLine(prepared, static_cast<TTokenMode>(tokenSet));
     if (!caseSensitive)
         for (char& c : prepared) c = static_cast<char>(upper(static_cast<std::uint8_t>(c)));
     return prepared;

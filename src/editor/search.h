@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/bytes.h"
-#include "editor/document.h"
+#include "document/document.h"
 
 namespace qw {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "library/format.h"
+#include "common/format.h"
 
 namespace qw {
 namespace {

@@ -166,12 +166,12 @@ std::string_view UndoKindCaption(int kind) {
     return kindCaptions[static_cast<std::size_t>(kind)];
 }
 
-// ---- Tundoitem ---------------------------------------------------------------------------
+// ---- TUndoItem ---------------------------------------------------------------------------
 
-const bytestring& Tundoitem::Line(std::size_t index) const {
+const bytestring& TUndoItem::Line(std::size_t index) const {
     // Walks down the chain without recursion: a shared line names a line of the snapshot
     // before, by its distance from the start (prefix) or from the end (suffix).
-    const Tundoitem* item = this;
+    const TUndoItem* item = this;
     while (item != nullptr) {
         const std::size_t count = item->LineCount();
         if (index >= count) return noLine;
@@ -181,7 +181,7 @@ const bytestring& Tundoitem::Line(std::size_t index) const {
         }
         const std::size_t own = index - item->prefix_;
         if (own < item->lines_.size()) return item->lines_[own];
-        const Tundoitem* previous = item->previous_;
+        const TUndoItem* previous = item->previous_;
         if (previous == nullptr) return noLine;
         index = previous->LineCount() - (count - index);
         item = previous;
@@ -189,7 +189,7 @@ const bytestring& Tundoitem::Line(std::size_t index) const {
     return noLine;
 }
 
-std::vector<bytestring> Tundoitem::Lines() const {
+std::vector<bytestring> TUndoItem::Lines() const {
     // One walk down the chain. The lines not yet resolved form runs, each a range of result
     // lines that maps onto consecutive lines of the snapshot being visited. A snapshot fills
     // in the parts of runs that fall on its own lines, leaves runs in its prefix where they
@@ -204,7 +204,7 @@ std::vector<bytestring> Tundoitem::Lines() const {
     std::vector<std::size_t> length(count, 0);  // the length of the run starting at a result line
     runs.Set(0, 0);
     length[0] = count;
-    for (const Tundoitem* item = this; item != nullptr && !runs.Empty(); item = item->previous_) {
+    for (const TUndoItem* item = this; item != nullptr && !runs.Empty(); item = item->previous_) {
         const auto prefix = static_cast<std::int64_t>(item->prefix_);
         const auto ownEnd = static_cast<std::int64_t>(item->prefix_ + item->lines_.size());
         const auto itemCount = static_cast<std::int64_t>(item->LineCount());
@@ -247,31 +247,31 @@ std::vector<bytestring> Tundoitem::Lines() const {
     return result;
 }
 
-// ---- Tundolist ---------------------------------------------------------------------------
+// ---- TUndoList ---------------------------------------------------------------------------
 
-Tundolist::Tundolist(int range) { SetRange(range); }
+TUndoList::TUndoList(int range) { SetRange(range); }
 
-void Tundolist::SetRange(int range) {
+void TUndoList::SetRange(int range) {
     if (range == 1 || range < 0 || range == range_) return;
     range_ = range;
     trim();
 }
 
-void Tundolist::SetCurrentIndex(int index) { current_ = std::clamp(index, 0, std::max(0, Count() - 1)); }
+void TUndoList::SetCurrentIndex(int index) { current_ = std::clamp(index, 0, std::max(0, Count() - 1)); }
 
-const Tundoitem* Tundolist::Item(int index) const {
+const TUndoItem* TUndoList::Item(int index) const {
     if (index < 0 || index >= Count()) return nullptr;
     return items_[static_cast<std::size_t>(index)].get();
 }
 
-int Tundolist::KindOf(int index) const {
-    const Tundoitem* item = Item(index);
+int TUndoList::KindOf(int index) const {
+    const TUndoItem* item = Item(index);
     return item != nullptr ? item->kind_ : undokind::ignore;
 }
 
-bool Tundolist::Load(int index, std::vector<bytestring>& lines, TTextPosition& selectionEnd, TTextPosition& anchor,
+bool TUndoList::Load(int index, std::vector<bytestring>& lines, TTextPosition& selectionEnd, TTextPosition& anchor,
                      int& kind) const {
-    const Tundoitem* item = Item(index);
+    const TUndoItem* item = Item(index);
     if (item == nullptr) {
         lines.clear();
         return false;
@@ -286,12 +286,12 @@ bool Tundolist::Load(int index, std::vector<bytestring>& lines, TTextPosition& s
     return true;
 }
 
-void Tundolist::Truncate(int from) {
+void TUndoList::Truncate(int from) {
     dropFrom(static_cast<std::size_t>(std::max(from, 0)));
     SetCurrentIndex(current_);
 }
 
-void Tundolist::dropFrom(std::size_t from) {
+void TUndoList::dropFrom(std::size_t from) {
     if (from >= items_.size()) return;
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(from), items_.end());
     // The last snapshot changed (or is gone): its cached lines no longer apply.
@@ -299,11 +299,11 @@ void Tundolist::dropFrom(std::size_t from) {
     tipLines_ = {};
 }
 
-bool Tundolist::Push(const std::vector<bytestring>& lines, int kind, TTextPosition selectionEnd,
+bool TUndoList::Push(const std::vector<bytestring>& lines, int kind, TTextPosition selectionEnd,
                      TTextPosition anchor) {
     if (current_ < Count() - 1) dropFrom(static_cast<std::size_t>(current_));
 
-    auto item = std::make_unique<Tundoitem>();
+    auto item = std::make_unique<TUndoItem>();
     item->kind_ = kind;
     item->anchor_ = anchor;
     item->selectionEnd_ = selectionEnd;
@@ -317,7 +317,7 @@ bool Tundolist::Push(const std::vector<bytestring>& lines, int kind, TTextPositi
         return true;
     }
 
-    const Tundoitem* previous = items_.back().get();
+    const TUndoItem* previous = items_.back().get();
     if (!tipValid_) {
         tipLines_ = previous->Lines();
         tipValid_ = true;
@@ -355,15 +355,15 @@ bool Tundolist::Push(const std::vector<bytestring>& lines, int kind, TTextPositi
     return true;
 }
 
-void Tundolist::trim() {
+void TUndoList::trim() {
     while (range_ != 0 && Count() > range_ && Count() > 1) dropOldest();
 }
 
-void Tundolist::dropOldest() {
+void TUndoList::dropOldest() {
     // The oldest snapshot holds all its lines; the next one takes over the lines it shares
     // with it and so no longer depends on it.
-    Tundoitem& oldest = *items_[0];
-    Tundoitem& second = *items_[1];
+    TUndoItem& oldest = *items_[0];
+    TUndoItem& second = *items_[1];
     std::vector<bytestring> base = oldest.previous_ != nullptr ? oldest.Lines() : std::move(oldest.lines_);
     const std::size_t baseCount = base.size();
     std::vector<bytestring> lines;

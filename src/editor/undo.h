@@ -20,42 +20,17 @@
 #include <vector>
 
 #include "common/bytes.h"
-#include "editor/document.h"
+#include "document/changekinds.h"
+#include "document/document.h"
 
 namespace qw {
 
-// Change kinds: recorded before every change; the kind's caption names the undo step.
-namespace undokind {
-inline constexpr int restart = 0;  // clears the history (a block or file was loaded, a new document)
-inline constexpr int insertingText = 1;
-inline constexpr int deletingText = 2;
-inline constexpr int deletingSelection = 3;
-inline constexpr int pasting = 4;
-inline constexpr int cutting = 5;
-inline constexpr int changingColour = 6;
-inline constexpr int changingFont = 7;
-inline constexpr int changingTokenType = 8;
-inline constexpr int changingCharset = 9;
-inline constexpr int insertingObject = 10;
-inline constexpr int changingTextStyle = 11;
-inline constexpr int replacingText = 12;
-inline constexpr int replacingAllTexts = 13;
-inline constexpr int settingNumerator = 14;
-inline constexpr int deletingNumerator = 15;
-inline constexpr int insertingGraphicBlock = 16;
-inline constexpr int undoing = 17;  // undo and redo themselves
-inline constexpr int ignore = 18;   // no snapshot is taken (listing a block into the editor)
-inline constexpr int movingCursor = 19;
-inline constexpr int receiveBasic = 20;
-inline constexpr int receiveVariables = 21;
-inline constexpr int count = 22;
-}  // namespace undokind
 
 // The caption of a change kind ("Inserting text"); empty for a kind outside the table.
 std::string_view UndoKindCaption(int kind);
 
 // One snapshot: the document lines, the selection and the change kind.
-class Tundoitem {
+class TUndoItem {
 public:
     // The logical line count: shared prefix + own lines + shared suffix.
     std::size_t LineCount() const { return prefix_ + lines_.size() + suffix_; }
@@ -68,31 +43,31 @@ public:
     const std::vector<bytestring>& OwnLines() const { return lines_; }
     std::size_t SharedPrefix() const { return prefix_; }
     std::size_t SharedSuffix() const { return suffix_; }
-    const Tundoitem* Previous() const { return previous_; }
+    const TUndoItem* Previous() const { return previous_; }
 
     int Kind() const { return kind_; }
     TTextPosition Anchor() const { return anchor_; }
     TTextPosition SelectionEnd() const { return selectionEnd_; }
 
 private:
-    friend class Tundolist;
+    friend class TUndoList;
 
     std::vector<bytestring> lines_;
     std::size_t prefix_ = 0;
     std::size_t suffix_ = 0;
-    const Tundoitem* previous_ = nullptr;
+    const TUndoItem* previous_ = nullptr;
     TTextPosition anchor_;
     TTextPosition selectionEnd_;
     int kind_ = 0;
 };
 
 // The history: snapshots oldest first, at most `Range()` of them (0 = unlimited).
-class Tundolist {
+class TUndoList {
 public:
     static constexpr int defaultRange = 20;
 
     // An empty history. A range that SetRange would ignore leaves the default range.
-    explicit Tundolist(int range = defaultRange);
+    explicit TUndoList(int range = defaultRange);
 
     int Range() const { return range_; }
     // Sets the range and drops the oldest snapshots beyond it; 1 and negative values are
@@ -124,14 +99,14 @@ public:
     void Truncate(int from);
 
     // A snapshot (nullptr when the index is out of range).
-    const Tundoitem* Item(int index) const;
+    const TUndoItem* Item(int index) const;
 
 private:
     void trim();
     void dropOldest();
     void dropFrom(std::size_t from);
 
-    std::vector<std::unique_ptr<Tundoitem>> items_;
+    std::vector<std::unique_ptr<TUndoItem>> items_;
     int range_ = defaultRange;
     int current_ = 0;
     // The logical lines of the last snapshot while `tipValid_`: pushing compares against them
@@ -145,10 +120,10 @@ private:
 //     context.recordChange = recorder.RecordChangeHook();
 class TUndoRecorder {
 public:
-    explicit TUndoRecorder(TEditorDocument& document, int range = Tundolist::defaultRange);
+    explicit TUndoRecorder(TEditorDocument& document, int range = TUndoList::defaultRange);
 
-    Tundolist& History() { return history_; }
-    const Tundolist& History() const { return history_; }
+    TUndoList& History() { return history_; }
+    const TUndoList& History() const { return history_; }
 
     // The kind of the last recorded change group (0 at the start).
     int LastKind() const { return lastKind_; }
@@ -184,7 +159,7 @@ private:
     void load(int index);
 
     TEditorDocument& document_;
-    Tundolist history_;
+    TUndoList history_;
     int lastKind_ = undokind::restart;
     bool suspended_ = false;
 };

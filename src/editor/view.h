@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "document/document.h"
 #include "editor/canvas.h"
-#include "editor/document.h"
 #include "graphics/palette.h"
 
 namespace qw {

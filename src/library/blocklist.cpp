@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <utility>
 
+#include "common/format.h"
 #include "common/safefile.h"
 #include "library/dispatch.h"
-#include "library/format.h"
 #include "library/metafile.h"
 
 namespace qw {
@@ -382,7 +382,7 @@ int TBlockListControl::FindEditableBlock(bool backward) const {
 
 // ---- Creating blocks ----
 
-Tblockarray TBlockListControl::ProgramHeaderTypes(filetypes kind) {
+TBlockArray TBlockListControl::ProgramHeaderTypes(filetypes kind) {
     switch (kind) {
         case dskfile: return {dskprogramheader, dskprogramlineheader};
         case trdfile:
@@ -406,7 +406,7 @@ bool TBlockListControl::AddEmpty(blocktypes blockType, TAddMode mode, filetypes 
     if (kind == invalidfile && OnGetFileKind) kind = OnGetFileKind();
     bool added = false;
     if (mode != TAddMode::am_blockonly && OnComposeHeader) {
-        const Tblockarray types = ProgramHeaderTypes(kind);
+        const TBlockArray types = ProgramHeaderTypes(kind);
         const std::optional<THeaderChoice> choice = OnComposeHeader(kAddProgramHeaderCaption, types);
         std::optional<TNewHeader> header;
         if (choice && InBlockArray(types, choice->type)) header = NewProgramHeader(*choice);

@@ -90,7 +90,7 @@ public:
     TUserInterface& Ui() { return ui_; }
 
     // ---- Host configuration ----
-    Tblockarray allowedTypes{programblock};  // which creation commands a host offers
+    TBlockArray allowedTypes{programblock};  // which creation commands a host offers
     int hostTool = 4;                        // the sibling tool that the host itself is
 
     // ---- Host events (all optional; an unset event answers false / does nothing) ----
@@ -107,7 +107,7 @@ public:
     std::function<bool()> OnConfirmDiscard;
     // The block composer for a new header: caption and the header types it may offer; nothing
     // when the user cancelled. Without it no header is added.
-    std::function<std::optional<THeaderChoice>(const std::string& caption, const Tblockarray& types)>
+    std::function<std::optional<THeaderChoice>(const std::string& caption, const TBlockArray& types)>
         OnComposeHeader;
     // Called after the block list changed in a way the view must show (rows, current block).
     std::function<void()> OnRefresh;
@@ -141,7 +141,7 @@ public:
 
     // ---- Creating blocks ----
     // The two program header types a file kind offers (plain and with LINE).
-    static Tblockarray ProgramHeaderTypes(filetypes kind);
+    static TBlockArray ProgramHeaderTypes(filetypes kind);
     // kind 0 (invalidfile) asks OnGetFileKind. The header gets the composer's name and line,
     // Prog 0 and Vars 0, and the header bytes of its format. True when a header or a block was
     // added; then the last block is made current (a header is not editable and stays not).

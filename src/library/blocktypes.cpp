@@ -338,7 +338,7 @@ bool InRange(blocktypes type) { return static_cast<int>(type) < blocktypeCount; 
 
 }  // namespace
 
-bool InBlockArray(const Tblockarray& set, blocktypes type) {
+bool InBlockArray(const TBlockArray& set, blocktypes type) {
     return std::find(set.begin(), set.end(), type) != set.end();
 }
 

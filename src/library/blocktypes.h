@@ -310,9 +310,9 @@ enum blocktypes : std::uint16_t {
 inline constexpr int blocktypeCount = 294;
 
 // A set of block types; membership tests walk the array.
-using Tblockarray = std::vector<blocktypes>;
+using TBlockArray = std::vector<blocktypes>;
 
-bool InBlockArray(const Tblockarray& set, blocktypes type);
+bool InBlockArray(const TBlockArray& set, blocktypes type);
 
 // The identifier of a type ("programblock"); empty for an ordinal out of range.
 std::string_view BlockTypeName(blocktypes type);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "common/format.h"
 #include "library/blocktypes.h"
 #include "library/csw.h"
-#include "library/format.h"
 #include "library/spectrumfile.h"
 #include "library/tzx.h"
 

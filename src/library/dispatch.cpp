@@ -1,14 +1,14 @@
 #include "library/dispatch.h"
 
-#include "basic/bastext.h"
 #include "common/safefile.h"
+#include "library/bastextfile.h"
 #include "library/cswfile.h"
 #include "library/metafile.h"
 #include "library/pzx.h"
 #include "library/spectrumfile.h"
 #include "library/tap.h"
-#include "library/tzx.h"
 #include "library/textfiles.h"
+#include "library/tzx.h"
 #include "library/tzxwrite.h"
 
 namespace qw {

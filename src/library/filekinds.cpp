@@ -9,19 +9,19 @@ namespace qw {
 
 namespace {
 
-constexpr Tcategorymask NOCATEGORY = 0;
-constexpr Tcategorymask SNAPSHOT = CategoryBit(fc_snapshot);
-constexpr Tcategorymask TAPE = CategoryBit(fc_tape);
-constexpr Tcategorymask DISK = CategoryBit(fc_diskimage);
-constexpr Tcategorymask MICRODRIVE = CategoryBit(fc_microdrive);
-constexpr Tcategorymask PICTURE = CategoryBit(fc_picture);
-constexpr Tcategorymask SCREEN = CategoryBit(fc_screen);
-constexpr Tcategorymask CHARSET = CategoryBit(fc_characterset);
-constexpr Tcategorymask BASIC = CategoryBit(fc_basicprogram);
-constexpr Tcategorymask BASIN = CategoryBit(fc_basin);
-constexpr Tcategorymask TEXT = CategoryBit(fc_text);
-constexpr Tcategorymask ARCHIVE = CategoryBit(fc_archive);
-constexpr Tcategorymask SPECTRUM = CategoryBit(fc_spectrumfile);
+constexpr TCategoryMask NOCATEGORY = 0;
+constexpr TCategoryMask SNAPSHOT = CategoryBit(fc_snapshot);
+constexpr TCategoryMask TAPE = CategoryBit(fc_tape);
+constexpr TCategoryMask DISK = CategoryBit(fc_diskimage);
+constexpr TCategoryMask MICRODRIVE = CategoryBit(fc_microdrive);
+constexpr TCategoryMask PICTURE = CategoryBit(fc_picture);
+constexpr TCategoryMask SCREEN = CategoryBit(fc_screen);
+constexpr TCategoryMask CHARSET = CategoryBit(fc_characterset);
+constexpr TCategoryMask BASIC = CategoryBit(fc_basicprogram);
+constexpr TCategoryMask BASIN = CategoryBit(fc_basin);
+constexpr TCategoryMask TEXT = CategoryBit(fc_text);
+constexpr TCategoryMask ARCHIVE = CategoryBit(fc_archive);
+constexpr TCategoryMask SPECTRUM = CategoryBit(fc_spectrumfile);
 
 // Which dispatcher handles a kind.
 constexpr unsigned NOIO = 0;
@@ -218,7 +218,7 @@ private:
     std::vector<std::string> patterns_;
 };
 
-bool Admits(Tsupportfilter support, const TFileKind& kind) {
+bool Admits(TSupportFilter support, const TFileKind& kind) {
     if (support == sf_any) return true;
     return (support & (kind.supported ? sf_supported : sf_unsupported)) != 0;
 }
@@ -234,8 +234,8 @@ std::string_view FileCategoryName(filecategory category) {
     return category < filecategoryCount ? kCategoryNames[category] : std::string_view{};
 }
 
-Tfiletypeset FileTypeSet(std::initializer_list<filetypes> kinds) {
-    Tfiletypeset set;
+TFileTypeSet FileTypeSet(std::initializer_list<filetypes> kinds) {
+    TFileTypeSet set;
     for (const filetypes kind : kinds)
         if (kind < filetypeCount) set.set(kind);
     return set;
@@ -267,26 +267,26 @@ bool IsArchiveName(std::string_view fileName) {
     });
 }
 
-Tfiletypeset KindsOfCategories(const Tfiletypeset& start, Tcategorymask mask) {
-    Tfiletypeset set = start;
+TFileTypeSet KindsOfCategories(const TFileTypeSet& start, TCategoryMask mask) {
+    TFileTypeSet set = start;
     for (const TFileKind& kind : kFileKinds)
         if ((kind.categories & mask) != 0) set.set(kind.type);
     return set;
 }
 
-std::string KindPatterns(const Tfiletypeset& kinds, Tcategorymask mask) {
+std::string KindPatterns(const TFileTypeSet& kinds, TCategoryMask mask) {
     if ((mask & CategoryBit(fc_allfiles)) != 0) return "*.*";
-    const Tfiletypeset set = KindsOfCategories(kinds, mask);
+    const TFileTypeSet set = KindsOfCategories(kinds, mask);
     TPatternList patterns;
     for (const TFileKind& kind : kFileKinds)
         if (set.test(kind.type)) patterns.AddKind(kind);
     return patterns.Text();
 }
 
-std::vector<TFileFilterEntry> FileFilterEntries(const Tfiletypeset& kinds, Tcategorymask mask,
-                                                Tsupportfilter support) {
+std::vector<TFileFilterEntry> FileFilterEntries(const TFileTypeSet& kinds, TCategoryMask mask,
+                                                TSupportFilter support) {
     std::vector<const TFileKind*> taking;
-    const Tfiletypeset set = KindsOfCategories(kinds, mask);
+    const TFileTypeSet set = KindsOfCategories(kinds, mask);
     for (const TFileKind& kind : kFileKinds)
         if (kind.type != invalidfile && set.test(kind.type) && Admits(support, kind)) taking.push_back(&kind);
 
@@ -350,11 +350,11 @@ bool ListsExtensionOf(std::string_view patterns, const TFileKind& kind) {
 
 }  // namespace
 
-std::string BuildFileFilter(const Tfiletypeset& kinds, Tcategorymask mask, Tsupportfilter support) {
+std::string BuildFileFilter(const TFileTypeSet& kinds, TCategoryMask mask, TSupportFilter support) {
     return JoinFilter(FileFilterEntries(kinds, mask, support));
 }
 
-TFileDialogSetup FileDialogSetup(filetypes kind, Tcategorymask mask, const Tfiletypeset& kinds) {
+TFileDialogSetup FileDialogSetup(filetypes kind, TCategoryMask mask, const TFileTypeSet& kinds) {
     TFileDialogSetup setup;
     setup.entries = FileFilterEntries(kinds, mask, sf_supported);
     setup.filter = JoinFilter(setup.entries);

@@ -129,19 +129,19 @@ enum filecategory : std::uint8_t {
 
 inline constexpr int filecategoryCount = 14;
 
-using Tcategorymask = std::uint16_t;
+using TCategoryMask = std::uint16_t;
 
-constexpr Tcategorymask CategoryBit(filecategory category) {
-    return static_cast<Tcategorymask>(1u << category);
+constexpr TCategoryMask CategoryBit(filecategory category) {
+    return static_cast<TCategoryMask>(1u << category);
 }
 
 // "All supported files", "All snapshot files", ... "All files"; empty out of range.
 std::string_view FileCategoryName(filecategory category);
 
 // A set of kinds; bit n is the kind with ordinal n.
-using Tfiletypeset = std::bitset<filetypeCount>;
+using TFileTypeSet = std::bitset<filetypeCount>;
 
-Tfiletypeset FileTypeSet(std::initializer_list<filetypes> kinds);
+TFileTypeSet FileTypeSet(std::initializer_list<filetypes> kinds);
 
 // One record of the kind table.
 struct TFileKind {
@@ -149,7 +149,7 @@ struct TFileKind {
     std::string_view name;         // identifier, "tzxfile"
     std::string_view description;  // dialog and file-type text, ends with the extensions
     bool supported;                // false for archive kinds that are only listed
-    Tcategorymask categories;
+    TCategoryMask categories;
     bool loadable;                 // the load dispatcher has a reader for the kind
     bool savable;                  // the save dispatcher has a writer for the kind
     std::array<std::string_view, 3> extensionSlots;  // lower case, no dot; unused slots empty
@@ -176,14 +176,14 @@ filetypes KindFromFileName(std::string_view fileName);
 bool IsArchiveName(std::string_view fileName);
 
 // The start set plus every kind having one of the categories of the mask.
-Tfiletypeset KindsOfCategories(const Tfiletypeset& start, Tcategorymask mask);
+TFileTypeSet KindsOfCategories(const TFileTypeSet& start, TCategoryMask mask);
 
 // "*.*" when the mask asks for all files; otherwise "*.ext" for the extensions of the kinds
 // in the set or in the mask's categories, in kind order, without repeats, joined by ";".
-std::string KindPatterns(const Tfiletypeset& kinds, Tcategorymask mask);
+std::string KindPatterns(const TFileTypeSet& kinds, TCategoryMask mask);
 
 // Which kinds a filter admits, by their supported flag. sf_any admits every kind.
-enum Tsupportfilter : std::uint8_t {
+enum TSupportFilter : std::uint8_t {
     sf_any = 0,
     sf_unsupported = 1,
     sf_supported = 2,
@@ -200,12 +200,12 @@ struct TFileFilterEntry {
 // The entries of a dialog filter for the kinds in the set or in the mask's categories that
 // the support filter admits: "All supported files" (mask bit 0), one entry per category 1 to
 // 11 holding more than one of those kinds, one entry per kind, "All files" (mask bit 13).
-std::vector<TFileFilterEntry> FileFilterEntries(const Tfiletypeset& kinds, Tcategorymask mask,
-                                                Tsupportfilter support);
+std::vector<TFileFilterEntry> FileFilterEntries(const TFileTypeSet& kinds, TCategoryMask mask,
+                                                TSupportFilter support);
 
 // The same entries as one dialog filter text: description and patterns of every entry,
 // all joined by "|".
-std::string BuildFileFilter(const Tfiletypeset& kinds, Tcategorymask mask, Tsupportfilter support);
+std::string BuildFileFilter(const TFileTypeSet& kinds, TCategoryMask mask, TSupportFilter support);
 
 // What a file dialog for a kind is set up with: the filter of the supported kinds, the
 // 1-based filter index (1 with mask bit 0; else the kind's own entry; else the last entry
@@ -217,6 +217,6 @@ struct TFileDialogSetup {
     std::string defaultExtension;
 };
 
-TFileDialogSetup FileDialogSetup(filetypes kind, Tcategorymask mask, const Tfiletypeset& kinds);
+TFileDialogSetup FileDialogSetup(filetypes kind, TCategoryMask mask, const TFileTypeSet& kinds);
 
 }  // namespace qw

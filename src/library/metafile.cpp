@@ -5,10 +5,10 @@
 #include <limits>
 #include <utility>
 
+#include "common/format.h"
 #include "common/userinterface.h"
 #include "library/blocktypes.h"
 #include "library/filekinds.h"
-#include "library/format.h"
 #include "library/spectrumfile.h"
 
 namespace qw {

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "common/format.h"
 #include "common/userinterface.h"
 #include "library/blocktypes.h"
 #include "library/csw.h"
-#include "library/format.h"
 #include "library/spectrumfile.h"
 #include "library/tap.h"
 #include "library/tzx.h"
@@ -564,7 +564,7 @@ private:
     TPzxWriteState& state_;
     const TSaveOptions& options_;
     std::vector<bytestring> blocks_;
-    Tpulselist pulses_;
+    TPulseList pulses_;
     bool high_ = false;  // the level the next pulse is played at
 
     void NotSaved() { state_.notAllSaved = true; }
@@ -1184,9 +1184,9 @@ std::string_view PzxErrorMessage(int code) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Tpulselist
+// TPulseList
 
-void Tpulselist::Add(std::int64_t duration, bool high) {
+void TPulseList::Add(std::int64_t duration, bool high) {
     if (duration <= 0) return;
     if (pending_ && high == pendingHigh_) {
         pendingDuration_ += duration;
@@ -1206,7 +1206,7 @@ void Tpulselist::Add(std::int64_t duration, bool high) {
     Add(duration, high);
 }
 
-void Tpulselist::AddAlternating(std::int64_t duration, std::int64_t count, bool high) {
+void TPulseList::AddAlternating(std::int64_t duration, std::int64_t count, bool high) {
     if (count <= 0 || duration <= 0) return;
     Add(duration, high);
     if (count == 1) return;
@@ -1222,9 +1222,9 @@ void Tpulselist::AddAlternating(std::int64_t duration, std::int64_t count, bool 
     pendingHigh_ = ((count - 1) & 1) != 0 ? !high : high;
 }
 
-void Tpulselist::PushPulse(std::int64_t duration) { PushPulses(duration, 1); }
+void TPulseList::PushPulse(std::int64_t duration) { PushPulses(duration, 1); }
 
-void Tpulselist::PushPulses(std::int64_t duration, std::int64_t count) {
+void TPulseList::PushPulses(std::int64_t duration, std::int64_t count) {
     while (count > 0) {
         if (runCount_ == 0 || runDuration_ != duration || runCount_ >= kMaxRun) {
             FlushRun();
@@ -1236,7 +1236,7 @@ void Tpulselist::PushPulses(std::int64_t duration, std::int64_t count) {
     }
 }
 
-void Tpulselist::FlushRun() {
+void TPulseList::FlushRun() {
     if (runCount_ == 0) return;
     const std::uint32_t duration = static_cast<std::uint32_t>(runDuration_);
     if (runCount_ > 1 || duration > 0xFFFF) appendWordLE(entries_, static_cast<unsigned>(runCount_) | 0x8000);
@@ -1249,7 +1249,7 @@ void Tpulselist::FlushRun() {
     runCount_ = 0;
 }
 
-bytestring Tpulselist::Flush() {
+bytestring TPulseList::Flush() {
     if (pending_) PushPulse(pendingDuration_);
     pending_ = false;
     pendingDuration_ = 0;

@@ -87,7 +87,7 @@ inline constexpr std::int64_t kPzxMaxBody = 0x7FFFFFEE;
 // them is what keeps them apart in the file); equal durations in a row become one run entry.
 // A PULS block starts at the low level, so a list whose first pulse is high begins with a
 // zero-length pulse.
-class Tpulselist {
+class TPulseList {
 public:
     // Adds a pulse of `duration` T-states at `high`. A duration of 0 adds nothing: a zero
     // pulse only toggles the level, which the caller tracks.

@@ -28,7 +28,7 @@ bool IsDataAddition(blocktypes type) { return type == tzxpuredata || type == tzx
 
 bool IsRegisterInfo(blocktypes type) { return InRange(type, reg1info, iff2info); }
 
-const Tblockarray kHeaderTypes = {
+const TBlockArray kHeaderTypes = {
     tapeprogramheader, tapeprogramlineheader, tapebyteheader,    tapescreensheader,
     dskprogramheader,  dskprogramlineheader,  dskbyteheader,     dskscreensheader,
     mdrprogramheader,  mdrprogramlineheader,  mdrbyteheader,     mdrscreensheader,
@@ -37,26 +37,26 @@ const Tblockarray kHeaderTypes = {
     mgtscreensheader,  mgtscreensautostartheader,
 };
 
-const Tblockarray kProgramHeaders = {
+const TBlockArray kProgramHeaders = {
     tapeprogramheader, tapeprogramlineheader, mdrprogramheader, mdrprogramlineheader, dskprogramheader,
     dskprogramlineheader, trdprogramheader, trdprogramlineheader, mgtprogramheader, mgtprogramlineheader,
 };
 
-const Tblockarray kLineProgramHeaders = {
+const TBlockArray kLineProgramHeaders = {
     tapeprogramlineheader, mdrprogramlineheader, dskprogramlineheader, trdprogramlineheader, mgtprogramlineheader,
 };
 
-const Tblockarray kCodeHeaders = {
+const TBlockArray kCodeHeaders = {
     tapebyteheader, mdrbyteheader, dskbyteheader, trdbyteheader, mgtbyteheader, mgtbyteautostartheader,
 };
 
-const Tblockarray kScreensHeaders = {
+const TBlockArray kScreensHeaders = {
     tapescreensheader, mdrscreensheader, dskscreensheader, trdscreensheader, mgtscreensheader,
     mgtscreensautostartheader,
 };
 
 // Blocks that may follow one another in one group of a TZX list-like block.
-const Tblockarray kTzxListTypes = {
+const TBlockArray kTzxListTypes = {
     tzxpulsesequence, tzxcallblock,         tzxselectionblock,     tzxarchiveblock,
     tzxhardwareblock, tzxemulationblock,    tzxpokeblock,          tzxgenericpulses,
     mgt48ksnapshotheader, mgt128ksnapshotheader, tzxpilotsyncsymbols, tzxdatasymbols,
@@ -614,7 +614,7 @@ void TSpectrumFile::DeleteBlock(int index) {
     StructureChanged(index);
 }
 
-void TSpectrumFile::DeleteBlocksOfTypes(const Tblockarray& types) {
+void TSpectrumFile::DeleteBlocksOfTypes(const TBlockArray& types) {
     std::vector<bool> marked(blocks_.size(), false);
     bool any = false;
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
@@ -656,7 +656,7 @@ int TSpectrumFile::FindBlockOfType(int start, blocktypes type) const {
     return -1;
 }
 
-int TSpectrumFile::FindBlockOfTypes(int start, const Tblockarray& types) const {
+int TSpectrumFile::FindBlockOfTypes(int start, const TBlockArray& types) const {
     for (int i = std::max(start, 0); i < GetBlockCount(); ++i)
         if (InBlockArray(types, blocks_[i].type)) return i;
     return -1;
@@ -772,12 +772,12 @@ void TSpectrumFile::JoinLastBlock() {
 // ---------------------------------------------------------------------------------------------
 // Headers
 
-const Tblockarray& TSpectrumFile::DefaultHeaderSkipTypes() {
-    static const Tblockarray skip = {tzxturbodata, tzxpuredata};
+const TBlockArray& TSpectrumFile::DefaultHeaderSkipTypes() {
+    static const TBlockArray skip = {tzxturbodata, tzxpuredata};
     return skip;
 }
 
-THeaderRef TSpectrumFile::FindHeaderBefore(int index, const Tblockarray& skipTypes) const {
+THeaderRef TSpectrumFile::FindHeaderBefore(int index, const TBlockArray& skipTypes) const {
     if (index < 0 || index > GetBlockCount()) return {};
     int i = index - 1;
     while (i >= 0 && InBlockArray(skipTypes, blocks_[i].type)) --i;
@@ -916,7 +916,7 @@ bool TSpectrumFile::UpdateHeaderForData(int dataIndex, int oldLength) {
         return false;
     }
     if (type == varsblock) {
-        Tblockarray skip = DefaultHeaderSkipTypes();
+        TBlockArray skip = DefaultHeaderSkipTypes();
         skip.push_back(programblock);
         const THeaderRef header = FindHeaderBefore(dataIndex, skip);
         if (InBlockArray(kProgramHeaders, header.type) && ReadProgramLengths(header.index, prog, vars) &&
@@ -1432,7 +1432,7 @@ void TSpectrumFile::MarkScreenLengths(std::string_view lengths) {
     if (changed) SetModified();
 }
 
-int TSpectrumFile::CountScreens(const Tblockarray& types, bool useLength) const {
+int TSpectrumFile::CountScreens(const TBlockArray& types, bool useLength) const {
     int count = 0;
     for (const auto& block : blocks_)
         if (block.expand == kScreenLength || (useLength && block.length == kScreenLength) ||
@@ -1441,7 +1441,7 @@ int TSpectrumFile::CountScreens(const Tblockarray& types, bool useLength) const 
     return count;
 }
 
-int TSpectrumFile::FindScreen(int n, bool useLength, const Tblockarray& types) const {
+int TSpectrumFile::FindScreen(int n, bool useLength, const TBlockArray& types) const {
     if (n < 1) return -1;
     for (int i = 0; i < GetBlockCount(); ++i) {
         const TBlock& block = blocks_[i];

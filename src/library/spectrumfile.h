@@ -24,13 +24,13 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "common/format.h"
 #include "library/blocktypes.h"
 #include "library/filekinds.h"
-#include "library/format.h"
 
 namespace qw {
 
-class Tcommondiskimage;  // the disk model; a document owns at most one
+class TCommonDiskImage;  // the disk model; a document owns at most one
 class TSpectrumFile;
 
 // Numbers of the ten descriptor fields.
@@ -213,7 +213,7 @@ public:
     void SetPauseText(int index, std::string_view text);
     void UpdateCrc(int index);
     void DeleteBlock(int index);
-    void DeleteBlocksOfTypes(const Tblockarray& types);
+    void DeleteBlocksOfTypes(const TBlockArray& types);
     void Clear();
 
     // ---- Searching and groups ----
@@ -221,7 +221,7 @@ public:
     int NextBlockNumber() const { return HighestBlockNumber() + 1; }
     int FindBlockByNumber(int number) const;
     int FindBlockOfType(int start, blocktypes type) const;             // -1 when none
-    int FindBlockOfTypes(int start, const Tblockarray& types) const;   // -1 when none
+    int FindBlockOfTypes(int start, const TBlockArray& types) const;   // -1 when none
     int FindLeadingBlockOfType(blocktypes type, bool anywhere) const;
     bool GetGroupRange(int index, int& first, int& last) const;
     // The run of data parts (romblock to standardblock) of index's group around index; false
@@ -234,9 +234,9 @@ public:
     void JoinLastBlock();
 
     // ---- Header and data helpers ----
-    static const Tblockarray& DefaultHeaderSkipTypes();
+    static const TBlockArray& DefaultHeaderSkipTypes();
     THeaderRef FindHeaderBefore(int index) const { return FindHeaderBefore(index, DefaultHeaderSkipTypes()); }
-    THeaderRef FindHeaderBefore(int index, const Tblockarray& skipTypes) const;
+    THeaderRef FindHeaderBefore(int index, const TBlockArray& skipTypes) const;
     bool ReadProgramLengths(int headerIndex, int& prog, int& vars) const;
     bool ReadCodeParameters(int headerIndex, int& start, int& length) const;
     // Brings the header before a data block in step after its data was replaced.
@@ -291,8 +291,8 @@ public:
     // their groups; the number of blocks inserted.
     int InsertDocument(const TSpectrumFile& source, int index);
     void MarkScreenLengths(std::string_view lengths);
-    int CountScreens(const Tblockarray& types, bool useLength) const;
-    int FindScreen(int n, bool useLength, const Tblockarray& types) const;
+    int CountScreens(const TBlockArray& types, bool useLength) const;
+    int FindScreen(int n, bool useLength, const TBlockArray& types) const;
 
     // ---- Operations on a selection of blocks (list view) ----
     // The indexes sorted, without repeats or indexes out of range, a block together with the
@@ -303,8 +303,8 @@ public:
     void CopyBlocksTo(const std::vector<int>& indexes, TSpectrumFile& target) const;
 
     // ---- The disk image object of disk documents ----
-    const std::shared_ptr<Tcommondiskimage>& DiskImage() const { return diskImage_; }
-    void SetDiskImage(std::shared_ptr<Tcommondiskimage> image) { diskImage_ = std::move(image); }
+    const std::shared_ptr<TCommonDiskImage>& DiskImage() const { return diskImage_; }
+    void SetDiskImage(std::shared_ptr<TCommonDiskImage> image) { diskImage_ = std::move(image); }
     void FreeDiskImage() { diskImage_.reset(); }
 
     // ---- Descriptions ----
@@ -362,7 +362,7 @@ private:
     TBlockChanges changes_;
     mutable int highest_ = 0;
     mutable bool highestValid_ = true;
-    std::shared_ptr<Tcommondiskimage> diskImage_;
+    std::shared_ptr<TCommonDiskImage> diskImage_;
 };
 
 // Holds a document's notifications back while a reader adds blocks, then marks the document

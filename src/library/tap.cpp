@@ -6,7 +6,7 @@
 #include <map>
 #include <optional>
 
-#include "library/format.h"
+#include "common/format.h"
 #include "library/spectrumfile.h"
 
 namespace qw {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/format.h"
 #include "library/blocktypes.h"
-#include "library/format.h"
 #include "library/spectrumfile.h"
 
 namespace qw {

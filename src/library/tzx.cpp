@@ -4,8 +4,8 @@
 #include <cctype>
 #include <limits>
 
+#include "common/format.h"
 #include "library/csw.h"
-#include "library/format.h"
 #include "library/metafile.h"
 #include "library/spectrumfile.h"
 #include "library/tap.h"

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "common/format.h"
 #include "common/userinterface.h"
 #include "library/blocktypes.h"
 #include "library/csw.h"
-#include "library/format.h"
 #include "library/metafile.h"
 #include "library/spectrumfile.h"
 #include "library/tap.h"

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "editor/gui/clipboard.h"
+#include "platform/clipboard.h"
 
 namespace qw {
 namespace {
@@ -48,13 +48,13 @@ QString HeaderChoiceText(blocktypes type) {
     }
 }
 
-int HeaderNameLength(const Tblockarray& types) {
+int HeaderNameLength(const TBlockArray& types) {
     int length = 0;
     for (blocktypes type : types) length = length == 0 ? nameLengthOf(type) : std::min(length, nameLengthOf(type));
     return length == 0 ? kTapeNameLength : length;
 }
 
-Tblockcomposerform::Tblockcomposerform(QWidget* parent) : QDialog(parent) {
+TBlockComposerForm::TBlockComposerForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("BlockComposer"));
     typeBox_ = new QComboBox(this);
     nameEdit_ = new QLineEdit(this);
@@ -75,7 +75,7 @@ Tblockcomposerform::Tblockcomposerform(QWidget* parent) : QDialog(parent) {
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-void Tblockcomposerform::Setup(const QString& caption, const Tblockarray& types, int maxNameLength) {
+void TBlockComposerForm::Setup(const QString& caption, const TBlockArray& types, int maxNameLength) {
     setWindowTitle(caption);
     types_ = types;
     {
@@ -92,7 +92,7 @@ void Tblockcomposerform::Setup(const QString& caption, const Tblockarray& types,
     nameEdit_->setFocus();
 }
 
-std::optional<THeaderChoice> Tblockcomposerform::Choice() const {
+std::optional<THeaderChoice> TBlockComposerForm::Choice() const {
     const int row = typeBox_->currentIndex();
     if (row < 0 || row >= static_cast<int>(types_.size())) return std::nullopt;
     THeaderChoice choice;
@@ -102,14 +102,14 @@ std::optional<THeaderChoice> Tblockcomposerform::Choice() const {
     return choice;
 }
 
-std::optional<THeaderChoice> Tblockcomposerform::Execute(const QString& caption, const Tblockarray& types,
+std::optional<THeaderChoice> TBlockComposerForm::Execute(const QString& caption, const TBlockArray& types,
                                                          int maxNameLength) {
     Setup(caption, types, maxNameLength);
     if (types_.empty() || exec() != QDialog::Accepted) return std::nullopt;
     return Choice();
 }
 
-void Tblockcomposerform::typeChanged() {
+void TBlockComposerForm::typeChanged() {
     const int row = typeBox_->currentIndex();
     const bool line = row >= 0 && row < static_cast<int>(types_.size()) &&
                       HeaderHasLine(types_[static_cast<std::size_t>(row)]);

@@ -27,21 +27,21 @@ QString HeaderChoiceText(blocktypes type);
 bool HeaderHasLine(blocktypes type);
 // The longest file name the headers of the offered types hold: 10 on tape, microdrive and
 // MGT disks, 8 on TR-DOS disks, 12 ("NAME.EXT") on +3 disks; the smallest over the types.
-int HeaderNameLength(const Tblockarray& types);
+int HeaderNameLength(const TBlockArray& types);
 
-class Tblockcomposerform : public QDialog {
+class TBlockComposerForm : public QDialog {
     Q_OBJECT
 
 public:
-    explicit Tblockcomposerform(QWidget* parent = nullptr);
+    explicit TBlockComposerForm(QWidget* parent = nullptr);
 
     // Shows the dialog modally for the offered types; the choice on OK, nothing on Cancel or
     // when no type is offered.
-    std::optional<THeaderChoice> Execute(const QString& caption, const Tblockarray& types, int maxNameLength);
+    std::optional<THeaderChoice> Execute(const QString& caption, const TBlockArray& types, int maxNameLength);
 
     // The parts of Execute, for callers that show the dialog themselves: Setup fills the
     // dialog (first type chosen, name empty, line 0), Choice reads it.
-    void Setup(const QString& caption, const Tblockarray& types, int maxNameLength);
+    void Setup(const QString& caption, const TBlockArray& types, int maxNameLength);
     std::optional<THeaderChoice> Choice() const;
 
     QComboBox* TypeBox() const { return typeBox_; }
@@ -52,7 +52,7 @@ public:
 private:
     void typeChanged();
 
-    Tblockarray types_;
+    TBlockArray types_;
     QComboBox* typeBox_;
     QLineEdit* nameEdit_;
     QSpinBox* lineBox_;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-#include "editor/gui/clipboard.h"
+#include "platform/clipboard.h"
 #include "windows/blockicons.h"
 
 namespace qw {

@@ -11,19 +11,13 @@
 #include <array>
 
 #include "common/text.h"
-#include "editor/charsets.h"
-#include "editor/gui/qtcanvas.h"
+#include "document/charsets.h"
+#include "platform/qtcanvas.h"
 
 namespace qw {
 namespace {
 
 constexpr int gridCells = 16;
-
-// The Unicode character of a code 0..255 as Windows-1252 reads it.
-char32_t unicodeOfCode(int code) {
-    const std::u32string text = QString::fromStdString(Cp1252ToUtf8(std::string(1, char(code)))).toStdU32String();
-    return text.empty() ? U'\uFFFD' : text.front();
-}
 
 }  // namespace
 
@@ -52,7 +46,7 @@ QString CharacterGridStatusText(int code) {
     if (code < 0 || code > 255) return {};
     QString text = "Character No. " + QString::number(code);
     if ((code >= 32 && code <= 126) || code >= 128) {
-        const char32_t character = unicodeOfCode(code);
+        const char32_t character = Cp1252ToUnicode(static_cast<unsigned char>(code));
         text += "  \"" + QString::fromUcs4(&character, 1) + "\"";
     }
     return text;
@@ -61,17 +55,7 @@ QString CharacterGridStatusText(int code) {
 int CharacterCodeOfText(const QString& text) {
     const std::u32string characters = text.toStdU32String();
     if (characters.empty()) return -1;
-    const char32_t character = characters.front();
-    if (character < 128) return int(character);
-    static const std::array<char32_t, 128> upper = [] {
-        std::array<char32_t, 128> table{};
-        for (int code = 128; code < 256; ++code) table[std::size_t(code - 128)] = unicodeOfCode(code);
-        return table;
-    }();
-    if (character == U'\uFFFD') return -1;  // stands for the codes Windows-1252 leaves undefined
-    for (std::size_t i = 0; i < upper.size(); ++i)
-        if (upper[i] == character) return int(i) + 128;
-    return -1;
+    return UnicodeToCp1252(characters.front());
 }
 
 namespace {
@@ -109,7 +93,7 @@ void paintCell(QPainter& painter, const TCharacterGridGeometry& geometry, int co
     }
     // Control codes have no picture in a Windows font.
     if (code < 32 || code == 127) return;
-    const char32_t character = unicodeOfCode(code);
+    const char32_t character = Cp1252ToUnicode(static_cast<unsigned char>(code));
     painter.setPen(ink);
     painter.drawText(cell, Qt::AlignCenter, QString::fromUcs4(&character, 1));
 }

@@ -92,7 +92,7 @@ bool clipboardHasBlocks() {
 
 }  // namespace
 
-Tfilelistform::Tfilelistform(TUserInterface& ui, QWidget* parent) : QDockWidget(parent) {
+TFileListForm::TFileListForm(TUserInterface& ui, QWidget* parent) : QDockWidget(parent) {
     setObjectName(QStringLiteral("FileWindow"));
     setWindowTitle(QStringLiteral("File window ..."));
 
@@ -121,7 +121,7 @@ Tfilelistform::Tfilelistform(TUserInterface& ui, QWidget* parent) : QDockWidget(
     barUi_ = std::make_unique<TProgressBarUserInterface>(ui, *progress_);
     control_ = std::make_unique<TBlockListControl>(*barUi_);
     model_ = new TBlockListModel(*control_, this);
-    composer_ = new Tblockcomposerform(this);
+    composer_ = new TBlockComposerForm(this);
 
     listView_->setModel(model_);
     listView_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -140,15 +140,15 @@ Tfilelistform::Tfilelistform(TUserInterface& ui, QWidget* parent) : QDockWidget(
 
     // ---- Commands ----
     copyAction_ = addCommand(QStringLiteral("&Copy"), QStringLiteral("EditCopyAction"),
-                             BlockCommandIcon(TBlockCommandIcon::ci_copy), &Tfilelistform::copyBlocks);
+                             BlockCommandIcon(TBlockCommandIcon::ci_copy), &TFileListForm::copyBlocks);
     cutAction_ = addCommand(QStringLiteral("Cu&t"), QStringLiteral("EditCutAction"),
-                            BlockCommandIcon(TBlockCommandIcon::ci_cut), &Tfilelistform::cutBlocks);
+                            BlockCommandIcon(TBlockCommandIcon::ci_cut), &TFileListForm::cutBlocks);
     pasteAction_ = addCommand(QStringLiteral("&Paste"), QStringLiteral("EditPasteAction"),
-                              BlockCommandIcon(TBlockCommandIcon::ci_paste), &Tfilelistform::pasteBlocks);
+                              BlockCommandIcon(TBlockCommandIcon::ci_paste), &TFileListForm::pasteBlocks);
     toolBar_->addSeparator();
     createProgramHeaderAction_ =
         addCommand(QStringLiteral("Create program header"), QStringLiteral("CreateProgramHeaderAction"),
-                   BlockTypeIcon(tapeprogramheader), &Tfilelistform::createProgramHeader);
+                   BlockTypeIcon(tapeprogramheader), &TFileListForm::createProgramHeader);
     createProgramBlockAction_ =
         addCommand(QStringLiteral("Create program block"), QStringLiteral("CreateProgramBlockAction"),
                    BlockTypeIcon(programblock), nullptr);
@@ -167,7 +167,7 @@ Tfilelistform::Tfilelistform(TUserInterface& ui, QWidget* parent) : QDockWidget(
     createIfliScreensAction_->setEnabled(false);
     toolBar_->addSeparator();
     deleteAction_ = addCommand(QStringLiteral("Delete"), QStringLiteral("DeleteAction"),
-                               BlockCommandIcon(TBlockCommandIcon::ci_delete), &Tfilelistform::deleteBlocks);
+                               BlockCommandIcon(TBlockCommandIcon::ci_delete), &TFileListForm::deleteBlocks);
     toolBar_->addSeparator();
     moveDownAction_ = addCommand(QStringLiteral("Move down"), QStringLiteral("MoveDownAction"),
                                  BlockCommandIcon(TBlockCommandIcon::ci_movedown), nullptr);
@@ -177,7 +177,7 @@ Tfilelistform::Tfilelistform(TUserInterface& ui, QWidget* parent) : QDockWidget(
     connect(moveUpAction_, &QAction::triggered, this, [this] { moveBlocks(false); });
     toolBar_->addSeparator();
     explodeAction_ = addCommand(QStringLiteral("Explode block"), QStringLiteral("ExplodeAction"),
-                                BlockCommandIcon(TBlockCommandIcon::ci_explode), &Tfilelistform::explodeBlock);
+                                BlockCommandIcon(TBlockCommandIcon::ci_explode), &TFileListForm::explodeBlock);
 
     // The clipboard commands and Delete act only while the list has the focus, so that they
     // never take the keys from the editor.
@@ -197,26 +197,26 @@ Tfilelistform::Tfilelistform(TUserInterface& ui, QWidget* parent) : QDockWidget(
     updateTimer_ = new QTimer(this);
     updateTimer_->setSingleShot(true);
     updateTimer_->setInterval(0);
-    connect(updateTimer_, &QTimer::timeout, this, &Tfilelistform::UpdateActions);
+    connect(updateTimer_, &QTimer::timeout, this, &TFileListForm::UpdateActions);
 
     connect(listView_, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { activateRow(index.row()); });
-    connect(listView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &Tfilelistform::scheduleUpdate);
-    connect(model_, &TBlockListModel::Refreshed, this, &Tfilelistform::scheduleUpdate);
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &Tfilelistform::updatePaste);
+    connect(listView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFileListForm::scheduleUpdate);
+    connect(model_, &TBlockListModel::Refreshed, this, &TFileListForm::scheduleUpdate);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TFileListForm::updatePaste);
 
     control_->OnRefresh = [this] {
         model_->Refresh();
         scheduleUpdate();
     };
-    control_->OnComposeHeader = [this](const std::string& caption, const Tblockarray& types) {
+    control_->OnComposeHeader = [this](const std::string& caption, const TBlockArray& types) {
         return composer_->Execute(QString::fromStdString(caption), types, HeaderNameLength(types));
     };
 
     UpdateActions();
 }
 
-Tfilelistform::~Tfilelistform() {
+TFileListForm::~TFileListForm() {
     // The model unhooks itself from the document, so it goes before the control.
     listView_->setModel(nullptr);
     delete model_;
@@ -224,8 +224,8 @@ Tfilelistform::~Tfilelistform() {
     control_.reset();
 }
 
-QAction* Tfilelistform::addCommand(const QString& text, const QString& name, const QIcon& icon,
-                                   void (Tfilelistform::*slot)()) {
+QAction* TFileListForm::addCommand(const QString& text, const QString& name, const QIcon& icon,
+                                   void (TFileListForm::*slot)()) {
     auto* action = new QAction(icon, text, this);
     action->setObjectName(name);
     toolBar_->addAction(action);
@@ -235,7 +235,7 @@ QAction* Tfilelistform::addCommand(const QString& text, const QString& name, con
 
 // ---- Called by the main window ----
 
-bool Tfilelistform::LoadContainerFile(const QString& path, bool implodeTzxGroups, filetypes* kind) {
+bool TFileListForm::LoadContainerFile(const QString& path, bool implodeTzxGroups, filetypes* kind) {
     bool loaded = false;
     {
         // The bar shows for the whole load, also when the reader reports no progress.
@@ -249,21 +249,21 @@ bool Tfilelistform::LoadContainerFile(const QString& path, bool implodeTzxGroups
     return loaded;
 }
 
-void Tfilelistform::ClearContainer() {
+void TFileListForm::ClearContainer() {
     control_->ClearContainer();
     model_->Refresh();
     UpdateActions();
 }
 
-bool Tfilelistform::WriteBackCurrentBlock() { return control_->WriteBackCurrentBlock(); }
+bool TFileListForm::WriteBackCurrentBlock() { return control_->WriteBackCurrentBlock(); }
 
-bool Tfilelistform::SaveBlockList(const QString& fileName) {
+bool TFileListForm::SaveBlockList(const QString& fileName) {
     return control_->SaveBlockList(QFile::encodeName(fileName).toStdString());
 }
 
 // ---- Selection ----
 
-std::vector<int> Tfilelistform::Selection() const {
+std::vector<int> TFileListForm::Selection() const {
     std::vector<int> rows;
     for (const QModelIndex& index : listView_->selectionModel()->selectedIndexes()) rows.push_back(index.row());
     std::sort(rows.begin(), rows.end());
@@ -271,7 +271,7 @@ std::vector<int> Tfilelistform::Selection() const {
     return rows;
 }
 
-void Tfilelistform::SetSelection(const std::vector<int>& rows) {
+void TFileListForm::SetSelection(const std::vector<int>& rows) {
     QItemSelection selection;
     const int count = model_->rowCount();
     int first = -1;
@@ -291,9 +291,9 @@ void Tfilelistform::SetSelection(const std::vector<int>& rows) {
 
 // ---- Command states ----
 
-void Tfilelistform::scheduleUpdate() { updateTimer_->start(); }
+void TFileListForm::scheduleUpdate() { updateTimer_->start(); }
 
-void Tfilelistform::UpdateActions() {
+void TFileListForm::UpdateActions() {
     updateTimer_->stop();
     const TBlockListStates states = control_->States(Selection());
     copyAction_->setEnabled(states.copy);
@@ -309,11 +309,11 @@ void Tfilelistform::UpdateActions() {
     updatePaste();
 }
 
-void Tfilelistform::updatePaste() { pasteAction_->setEnabled(clipboardHasBlocks()); }
+void TFileListForm::updatePaste() { pasteAction_->setEnabled(clipboardHasBlocks()); }
 
 // ---- Commands ----
 
-void Tfilelistform::activateRow(int row) {
+void TFileListForm::activateRow(int row) {
     if (row < 0 || row >= model_->rowCount()) return;
     SetSelection({row});
     control_->SetCurrentBlock(row);
@@ -321,7 +321,7 @@ void Tfilelistform::activateRow(int row) {
     scheduleUpdate();
 }
 
-void Tfilelistform::copyBlocks() {
+void TFileListForm::copyBlocks() {
     bytestring data;
     if (!control_->CopyBlocks(Selection(), data)) return;
     auto* mime = new QMimeData;
@@ -329,7 +329,7 @@ void Tfilelistform::copyBlocks() {
     QGuiApplication::clipboard()->setMimeData(mime);
 }
 
-void Tfilelistform::cutBlocks() {
+void TFileListForm::cutBlocks() {
     bytestring data;
     const std::vector<int> selection = Selection();
     if (!control_->CutBlocks(selection, data)) return;
@@ -343,7 +343,7 @@ void Tfilelistform::cutBlocks() {
     scheduleUpdate();
 }
 
-void Tfilelistform::pasteBlocks() {
+void TFileListForm::pasteBlocks() {
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     if (!mime || !mime->hasFormat(blockClipboardMimeType)) return;
     const QByteArray bytes = mime->data(blockClipboardMimeType);
@@ -354,13 +354,13 @@ void Tfilelistform::pasteBlocks() {
     scheduleUpdate();
 }
 
-void Tfilelistform::createProgramHeader() {
+void TFileListForm::createProgramHeader() {
     control_->AddEmptyProgram(TAddMode::am_headeronly, invalidfile, true);
     model_->Refresh();
     scheduleUpdate();
 }
 
-void Tfilelistform::createBlock(bool variables) {
+void TFileListForm::createBlock(bool variables) {
     const bool added = variables ? control_->AddEmptyVariables(TAddMode::am_blockonly, invalidfile, true)
                                  : control_->AddEmptyProgram(TAddMode::am_blockonly, invalidfile, true);
     model_->Refresh();
@@ -368,7 +368,7 @@ void Tfilelistform::createBlock(bool variables) {
     scheduleUpdate();
 }
 
-void Tfilelistform::deleteBlocks() {
+void TFileListForm::deleteBlocks() {
     const std::vector<int> selection = Selection();
     if (selection.empty()) return;
     if (!control_->DeleteBlocks(selection)) return;
@@ -381,14 +381,14 @@ void Tfilelistform::deleteBlocks() {
     scheduleUpdate();
 }
 
-void Tfilelistform::moveBlocks(bool down) {
+void TFileListForm::moveBlocks(bool down) {
     std::vector<int> moved;
     if (!control_->MoveBlocks(Selection(), down, &moved)) return;
     model_->Refresh();
     SetSelection(moved);
 }
 
-void Tfilelistform::explodeBlock() {
+void TFileListForm::explodeBlock() {
     const std::vector<int> selection = Selection();
     if (selection.empty()) return;
     if (!control_->ExplodeBlock(selection.front())) return;
@@ -396,7 +396,7 @@ void Tfilelistform::explodeBlock() {
     SetSelection({selection.front()});
 }
 
-void Tfilelistform::closeEvent(QCloseEvent* event) {
+void TFileListForm::closeEvent(QCloseEvent* event) {
     if (OnWindowClose) OnWindowClose();
     QDockWidget::closeEvent(event);
 }

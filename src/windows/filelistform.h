@@ -25,18 +25,18 @@ class QToolBar;
 namespace qw {
 
 class TBlockListModel;
-class Tblockcomposerform;
+class TBlockComposerForm;
 
 // The MIME type of the block clipboard data ("Brickmere file": a length word, a meta file).
 inline const QString blockClipboardMimeType = QStringLiteral("application/x-brickmere-file");
 
-class Tfilelistform : public QDockWidget {
+class TFileListForm : public QDockWidget {
     Q_OBJECT
 
 public:
     // `ui` shows the control's messages and questions (and the loading progress).
-    explicit Tfilelistform(TUserInterface& ui, QWidget* parent = nullptr);
-    ~Tfilelistform() override;
+    explicit TFileListForm(TUserInterface& ui, QWidget* parent = nullptr);
+    ~TFileListForm() override;
 
     TBlockListControl& Control() { return *control_; }
     TBlockListModel& Model() { return *model_; }
@@ -74,7 +74,7 @@ public:
     QAction* CreateIfliScreensAction() const { return createIfliScreensAction_; }
 
     // The dialog behind OnComposeHeader, and the loading progress bar.
-    Tblockcomposerform* Composer() const { return composer_; }
+    TBlockComposerForm* Composer() const { return composer_; }
     QProgressBar* ProgressBar() const { return progress_; }
     QLabel* InfoLine() const { return infoLine_; }
 
@@ -93,7 +93,7 @@ private:
     void moveBlocks(bool down);
     void explodeBlock();
     void scheduleUpdate();
-    QAction* addCommand(const QString& text, const QString& name, const QIcon& icon, void (Tfilelistform::*slot)());
+    QAction* addCommand(const QString& text, const QString& name, const QIcon& icon, void (TFileListForm::*slot)());
 
     // The caller's interface with the progress shown in this window's bar; the control talks
     // through it, so it is made before and destroyed after the control.
@@ -116,7 +116,7 @@ private:
     QAction* explodeAction_ = nullptr;
     QAction* createTimexScreensAction_ = nullptr;
     QAction* createIfliScreensAction_ = nullptr;
-    Tblockcomposerform* composer_ = nullptr;
+    TBlockComposerForm* composer_ = nullptr;
     QTimer* updateTimer_ = nullptr;
 };
 

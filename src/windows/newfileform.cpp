@@ -42,7 +42,7 @@ QString pageText(filetypes kind) {
 
 }  // namespace
 
-Tnewfileform::Tnewfileform(QWidget* parent) : QDialog(parent), kinds_(CreatableKinds()) {
+TNewFileForm::TNewFileForm(QWidget* parent) : QDialog(parent), kinds_(CreatableKinds()) {
     setWindowTitle(QStringLiteral("New file..."));
 
     list_ = new QListWidget(this);
@@ -87,7 +87,7 @@ Tnewfileform::Tnewfileform(QWidget* parent) : QDialog(parent), kinds_(CreatableK
     resize(600, 320);
 }
 
-std::vector<filetypes> Tnewfileform::CreatableKinds() {
+std::vector<filetypes> TNewFileForm::CreatableKinds() {
     std::vector<filetypes> kinds;
     for (filetypes kind : {luntertapefile, tzxfile, pzxfile, basfile, thmfile})
         if (CanSaveKind(kind)) kinds.push_back(kind);
@@ -96,7 +96,7 @@ std::vector<filetypes> Tnewfileform::CreatableKinds() {
     return kinds;
 }
 
-std::optional<TNewFileChoice> Tnewfileform::Execute(filetypes initial) {
+std::optional<TNewFileChoice> TNewFileForm::Execute(filetypes initial) {
     if (std::find(kinds_.begin(), kinds_.end(), initial) != kinds_.end())
         SelectKind(initial);
     else if (!kinds_.empty())
@@ -108,13 +108,13 @@ std::optional<TNewFileChoice> Tnewfileform::Execute(filetypes initial) {
     return TNewFileChoice{kind};
 }
 
-filetypes Tnewfileform::SelectedKind() const {
+filetypes TNewFileForm::SelectedKind() const {
     const int row = list_->currentRow();
     if (row < 0 || static_cast<std::size_t>(row) >= kinds_.size()) return invalidfile;
     return kinds_[static_cast<std::size_t>(row)];
 }
 
-void Tnewfileform::SelectKind(filetypes kind) {
+void TNewFileForm::SelectKind(filetypes kind) {
     const auto it = std::find(kinds_.begin(), kinds_.end(), kind);
     if (it == kinds_.end()) return;
     const int row = static_cast<int>(it - kinds_.begin());
@@ -122,6 +122,6 @@ void Tnewfileform::SelectKind(filetypes kind) {
     list_->scrollToItem(list_->item(row));
 }
 
-QWidget* Tnewfileform::CurrentOptionsPage() const { return pages_->currentWidget(); }
+QWidget* TNewFileForm::CurrentOptionsPage() const { return pages_->currentWidget(); }
 
 }  // namespace qw

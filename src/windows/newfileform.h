@@ -18,11 +18,11 @@ struct TNewFileChoice {
     filetypes kind = invalidfile;
 };
 
-class Tnewfileform : public QDialog {
+class TNewFileForm : public QDialog {
     Q_OBJECT
 
 public:
-    explicit Tnewfileform(QWidget* parent = nullptr);
+    explicit TNewFileForm(QWidget* parent = nullptr);
 
     // The kinds offered, in list order: the container kinds that can be saved (tapes first),
     // then the editor's own document kinds.

@@ -43,7 +43,7 @@ void selectFont(QComboBox& box, const std::string& name) {
 
 }  // namespace
 
-Toptionsform::Toptionsform(QWidget* parent) : QDialog(parent) {
+TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Options"));
 
     undoRange_ = spinBox(kMinUndoRange, kMaxUndoRange, this);
@@ -100,7 +100,7 @@ Toptionsform::Toptionsform(QWidget* parent) : QDialog(parent) {
     SetValues(TEditorSettings());
 }
 
-void Toptionsform::SetValues(const TEditorSettings& settings) {
+void TOptionsForm::SetValues(const TEditorSettings& settings) {
     undoRange_->setValue(settings.undoRange);
     textStart_->setValue(settings.numeratorStartTextMode);
     textIncrement_->setValue(settings.autoNumerateIncrementTextMode);
@@ -115,7 +115,7 @@ void Toptionsform::SetValues(const TEditorSettings& settings) {
     implodeTzxGroups_->setChecked(settings.implodeTzxGroups);
 }
 
-void Toptionsform::GetValues(TEditorSettings& settings) const {
+void TOptionsForm::GetValues(TEditorSettings& settings) const {
     settings.undoRange = undoRange_->value();
     settings.numeratorStartTextMode = textStart_->value();
     settings.autoNumerateIncrementTextMode = textIncrement_->value();
@@ -131,7 +131,7 @@ void Toptionsform::GetValues(TEditorSettings& settings) const {
     settings.implodeTzxGroups = implodeTzxGroups_->isChecked();
 }
 
-bool Toptionsform::Execute(TEditorSettings& settings) {
+bool TOptionsForm::Execute(TEditorSettings& settings) {
     SetValues(settings);
     if (exec() != QDialog::Accepted) return false;
     GetValues(settings);

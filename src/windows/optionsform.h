@@ -13,11 +13,11 @@ class QSpinBox;
 
 namespace qw {
 
-class Toptionsform : public QDialog {
+class TOptionsForm : public QDialog {
     Q_OBJECT
 
 public:
-    explicit Toptionsform(QWidget* parent = nullptr);
+    explicit TOptionsForm(QWidget* parent = nullptr);
 
     // Shows the values of `settings` and runs the dialog modally; on OK writes the edited
     // values back into `settings` and returns true. Values the dialog does not edit stay.

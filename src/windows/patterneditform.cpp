@@ -127,7 +127,7 @@ void TEffectBox::nextCheckState() { setCheckState(checkState() == Qt::Checked ? 
 
 // --- TPatternPaintBox ---
 
-TPatternPaintBox::TPatternPaintBox(Tpatterneditform& owner) : QWidget(&owner), owner_(owner) {
+TPatternPaintBox::TPatternPaintBox(TPatternEditForm& owner) : QWidget(&owner), owner_(owner) {
     setMouseTracking(true);
     setMinimumSize(64, 64);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -220,9 +220,9 @@ void TColourGrid::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) SetPaper(colour);
 }
 
-// --- Tpatterneditform ---
+// --- TPatternEditForm ---
 
-Tpatterneditform::Tpatterneditform(const TULAColorPalette& palette, QWidget* parent)
+TPatternEditForm::TPatternEditForm(const TULAColorPalette& palette, QWidget* parent)
     : QDialog(parent), palette_(palette) {
     setWindowTitle("pattern editor");
 
@@ -267,10 +267,10 @@ Tpatterneditform::Tpatterneditform(const TULAColorPalette& palette, QWidget* par
     layout->addLayout(body, 1);
     layout->addWidget(status);
 
-    connect(colourGrid_, &TColourGrid::coloursChanged, this, &Tpatterneditform::coloursChanged);
-    connect(brightBox_, &QCheckBox::stateChanged, this, &Tpatterneditform::coloursChanged);
-    connect(flashBox_, &QCheckBox::stateChanged, this, &Tpatterneditform::coloursChanged);
-    connect(eraseButton, &QPushButton::clicked, this, &Tpatterneditform::Erase);
+    connect(colourGrid_, &TColourGrid::coloursChanged, this, &TPatternEditForm::coloursChanged);
+    connect(brightBox_, &QCheckBox::stateChanged, this, &TPatternEditForm::coloursChanged);
+    connect(flashBox_, &QCheckBox::stateChanged, this, &TPatternEditForm::coloursChanged);
+    connect(eraseButton, &QPushButton::clicked, this, &TPatternEditForm::Erase);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -278,7 +278,7 @@ Tpatterneditform::Tpatterneditform(const TULAColorPalette& palette, QWidget* par
     Setup(false, {}, 56);
 }
 
-void Tpatterneditform::Setup(bool coloured, const TPatternRows& bytes, std::uint8_t attribute) {
+void TPatternEditForm::Setup(bool coloured, const TPatternRows& bytes, std::uint8_t attribute) {
     coloured_ = coloured;
     incomingAttribute_ = attribute;
     model_.SetRows(bytes);
@@ -297,44 +297,44 @@ void Tpatterneditform::Setup(bool coloured, const TPatternRows& bytes, std::uint
     paintBox_->update();
 }
 
-bool Tpatterneditform::EditPattern(bool coloured, TPatternRows& bytes, std::uint8_t& attribute) {
+bool TPatternEditForm::EditPattern(bool coloured, TPatternRows& bytes, std::uint8_t& attribute) {
     Setup(coloured, bytes, attribute);
     if (exec() != QDialog::Accepted) return false;
     Result(bytes, attribute);
     return true;
 }
 
-void Tpatterneditform::Result(TPatternRows& bytes, std::uint8_t& attribute) const {
+void TPatternEditForm::Result(TPatternRows& bytes, std::uint8_t& attribute) const {
     bytes = model_.Rows();
     if (coloured_ && Colours().Valid()) attribute = Colours().Attribute();
 }
 
-TPatternColours Tpatterneditform::Colours() const {
+TPatternColours TPatternEditForm::Colours() const {
     return {colourGrid_->Ink(), colourGrid_->Paper(), brightBox_->Value(), flashBox_->Value()};
 }
 
-TPatternInkPaper Tpatterneditform::DrawColours() const { return PatternDrawColours(coloured_, Colours(), palette_); }
+TPatternInkPaper TPatternEditForm::DrawColours() const { return PatternDrawColours(coloured_, Colours(), palette_); }
 
-std::uint8_t Tpatterneditform::CurrentAttribute() const {
+std::uint8_t TPatternEditForm::CurrentAttribute() const {
     const TPatternColours colours = Colours();
     return coloured_ && colours.Valid() ? colours.Attribute() : incomingAttribute_;
 }
 
-TPatternDrawMode Tpatterneditform::DrawMode() const {
+TPatternDrawMode TPatternEditForm::DrawMode() const {
     return resetPixelsButton_->isChecked() ? dm_resetPixels : dm_setPixels;
 }
 
-void Tpatterneditform::SetDrawMode(TPatternDrawMode mode) {
+void TPatternEditForm::SetDrawMode(TPatternDrawMode mode) {
     (mode == dm_resetPixels ? resetPixelsButton_ : setPixelsButton_)->setChecked(true);
 }
 
-void Tpatterneditform::Erase() {
+void TPatternEditForm::Erase() {
     model_.Erase();
     updateBytesText();
     paintBox_->update();
 }
 
-void Tpatterneditform::pointerOnCell(int column, int row, Qt::MouseButtons buttons) {
+void TPatternEditForm::pointerOnCell(int column, int row, Qt::MouseButtons buttons) {
     positionLabel_->setText(QString::fromStdString(PatternPositionText(column, row)));
     if (!(buttons & (Qt::LeftButton | Qt::RightButton))) return;
     if (model_.Paint(column, row, DrawMode(), (buttons & Qt::RightButton) != 0)) {
@@ -343,14 +343,14 @@ void Tpatterneditform::pointerOnCell(int column, int row, Qt::MouseButtons butto
     }
 }
 
-void Tpatterneditform::pointerOutside() { positionLabel_->clear(); }
+void TPatternEditForm::pointerOutside() { positionLabel_->clear(); }
 
-void Tpatterneditform::coloursChanged() {
+void TPatternEditForm::coloursChanged() {
     updateBytesText();
     paintBox_->update();
 }
 
-void Tpatterneditform::updateBytesText() {
+void TPatternEditForm::updateBytesText() {
     bytesLabel_->setText(QString::fromStdString(PatternBytesText(model_.Rows(), coloured_, CurrentAttribute())));
 }
 

@@ -93,7 +93,7 @@ private:
     TPatternRows rows_{};
 };
 
-class Tpatterneditform;
+class TPatternEditForm;
 
 // The bright and flash buttons: checked = 1, unchecked = 0, partly checked = no value. A click
 // toggles between 0 and 1 (from no value it goes to 1); no value is set only by the program.
@@ -112,7 +112,7 @@ protected:
 // The 8 x 8 paint area.
 class TPatternPaintBox : public QWidget {
 public:
-    explicit TPatternPaintBox(Tpatterneditform& owner);
+    explicit TPatternPaintBox(TPatternEditForm& owner);
 
     // The cell under a point of the box; false outside the 8 x 8 cells.
     bool CellAt(QPoint point, int& column, int& row) const;
@@ -126,7 +126,7 @@ protected:
 private:
     void pointerAt(QPoint point, Qt::MouseButtons buttons);
 
-    Tpatterneditform& owner_;
+    TPatternEditForm& owner_;
 };
 
 // Eight colour cells: the left button chooses the ink, the right button the paper.
@@ -162,12 +162,12 @@ private:
     int paper_ = 7;
 };
 
-class Tpatterneditform : public QDialog {
+class TPatternEditForm : public QDialog {
     Q_OBJECT
 
 public:
     // The palette must outlive the dialog.
-    explicit Tpatterneditform(const TULAColorPalette& palette, QWidget* parent = nullptr);
+    explicit TPatternEditForm(const TULAColorPalette& palette, QWidget* parent = nullptr);
 
     // Shows the dialog modally for a pattern. On OK returns true with the edited bytes and,
     // for a coloured block whose colour controls all hold valid values, the new attribute; the

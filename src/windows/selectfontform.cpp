@@ -13,7 +13,7 @@
 
 #include "common/text.h"
 #include "editor/builtin_charsets.h"
-#include "editor/gui/qtcanvas.h"
+#include "platform/qtcanvas.h"
 
 namespace qw {
 namespace {
@@ -323,9 +323,9 @@ void TFontPreviewBox::paintEvent(QPaintEvent*) {
     QPainter(this).drawImage(0, 0, image);
 }
 
-// --- Tselectfontform ---
+// --- TSelectFontForm ---
 
-Tselectfontform::Tselectfontform(const TULAColorPalette& palette, const QString& programFolder, QWidget* parent)
+TSelectFontForm::TSelectFontForm(const TULAColorPalette& palette, const QString& programFolder, QWidget* parent)
     : QDialog(parent), programFolder_(programFolder) {
     setWindowTitle("select font...");
 
@@ -355,8 +355,8 @@ Tselectfontform::Tselectfontform(const TULAColorPalette& palette, const QString&
     layout->addWidget(preview_, 1);
     layout->addWidget(buttons);
 
-    connect(list_, &QListWidget::currentRowChanged, this, &Tselectfontform::rowChanged);
-    connect(sizeBox_, &QSpinBox::valueChanged, this, &Tselectfontform::fontChanged);
+    connect(list_, &QListWidget::currentRowChanged, this, &TSelectFontForm::rowChanged);
+    connect(sizeBox_, &QSpinBox::valueChanged, this, &TSelectFontForm::fontChanged);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -364,7 +364,7 @@ Tselectfontform::Tselectfontform(const TULAColorPalette& palette, const QString&
     fontChanged();
 }
 
-void Tselectfontform::Setup(const TSpectrumCharsetTable& charsets, int characterSet, int size,
+void TSelectFontForm::Setup(const TSpectrumCharsetTable& charsets, int characterSet, int size,
                             const std::string& fontName) {
     charsets_ = charsets;
     characterSet_ = characterSet >= 0 && characterSet <= 255 ? characterSet : 1;
@@ -379,7 +379,7 @@ void Tselectfontform::Setup(const TSpectrumCharsetTable& charsets, int character
     SelectName(fontName);
 }
 
-bool Tselectfontform::Execute(const TSpectrumCharsetTable& charsets, int characterSet, int& size, std::string& fontName) {
+bool TSelectFontForm::Execute(const TSpectrumCharsetTable& charsets, int characterSet, int& size, std::string& fontName) {
     Setup(charsets, characterSet, size, fontName);
     if (exec() != QDialog::Accepted) return false;
     fontName = SelectedName();
@@ -387,7 +387,7 @@ bool Tselectfontform::Execute(const TSpectrumCharsetTable& charsets, int charact
     return true;
 }
 
-void Tselectfontform::SelectName(const std::string& name) {
+void TSelectFontForm::SelectName(const std::string& name) {
     const int row = list_->FindName(name);
     {
         const QSignalBlocker blocker(list_);
@@ -398,13 +398,13 @@ void Tselectfontform::SelectName(const std::string& name) {
     fontChanged();
 }
 
-void Tselectfontform::rowChanged(int row) {
+void TSelectFontForm::rowChanged(int row) {
     if (row < 0) return;
     name_ = list_->NameAt(row);
     fontChanged();
 }
 
-void Tselectfontform::fontChanged() {
+void TSelectFontForm::fontChanged() {
     const int size = sizeBox_->value();
     nameLabel_->setText(QString::fromStdString(name_));
     preview_->SetFont(FontPreviewFor(name_, size, charsets_));

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "document/charsets.h"
 #include "editor/canvas.h"
-#include "editor/charsets.h"
 #include "graphics/palette.h"
 
 namespace qw {
@@ -147,13 +147,13 @@ private:
     TFontPreviewFont font_;
 };
 
-class Tselectfontform : public QDialog {
+class TSelectFontForm : public QDialog {
     Q_OBJECT
 
 public:
     // `programFolder` is where character-set files beside the program are looked for; the
     // palette (for coloured CHX glyphs) must outlive the dialog.
-    Tselectfontform(const TULAColorPalette& palette, const QString& programFolder, QWidget* parent = nullptr);
+    TSelectFontForm(const TULAColorPalette& palette, const QString& programFolder, QWidget* parent = nullptr);
 
     // Fills the list, selects the given name and size (sizes outside 6..128 become 12) and shows
     // the dialog modally. On OK returns true with the chosen name and size. Character sets

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "basic/numbers.h"
 #include "basic/tokenize.h"
-#include "editor/document.h"
-#include "editor/items.h"
+#include "document/document.h"
+#include "document/items.h"
 #include "library/spectrumfile.h"
 #include "library/tap.h"
 #include "support/corpus.h"
 #include "support/recording_ui.h"
+#include "vocabulary/numbers.h"
 
 namespace qw {
 namespace {
@@ -184,7 +184,7 @@ TEST(ListProgramLine, BreaksAfterAColonFromColumn70) {
 struct DialectCase {
     const char* what;
     std::vector<bytestring> lines;
-    Ttokenmode mode;
+    TTokenMode mode;
 };
 
 TEST(ListProgramText, DetectsTheDialectFromStatementStarts) {

@@ -10,8 +10,8 @@
 
 #include "basic/listing.h"
 #include "basic/tokenize.h"
-#include "editor/document.h"
-#include "editor/insert.h"
+#include "document/document.h"
+#include "document/insert.h"
 #include "library/fileio.h"
 #include "library/spectrumfile.h"
 #include "library/tap.h"

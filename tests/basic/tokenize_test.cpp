@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "basic/numbers.h"
-#include "editor/document.h"
-#include "editor/items.h"
+#include "document/document.h"
+#include "document/items.h"
 #include "support/recording_ui.h"
+#include "vocabulary/numbers.h"
 
 namespace qw {
 namespace {

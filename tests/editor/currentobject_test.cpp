@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/document.h"
+#include "document/document.h"
 
 namespace qw {
 namespace {

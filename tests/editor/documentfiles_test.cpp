@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/safefile.h"
+#include "document/document.h"
+#include "document/items.h"
 #include "editor/builtin_charsets.h"
-#include "editor/document.h"
-#include "editor/items.h"
 #include "support/recording_ui.h"
 #include "support/temp_folder.h"
 

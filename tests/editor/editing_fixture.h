@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "document/items.h"
 #include "editor/editing.h"
-#include "editor/items.h"
 #include "editor/undo.h"
 #include "support/recording_ui.h"
 

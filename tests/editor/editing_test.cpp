@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "basic/numbers.h"
 #include "editing_fixture.h"
 #include "support/temp_folder.h"
+#include "vocabulary/numbers.h"
 
 namespace qw {
 namespace {

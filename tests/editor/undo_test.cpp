@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/document.h"
-#include "editor/insert.h"
-#include "editor/items.h"
+#include "document/document.h"
+#include "document/insert.h"
+#include "document/items.h"
+#include "editor/typing.h"
 
 namespace qw {
 namespace {
@@ -25,7 +26,7 @@ Lines Numbered(std::size_t count, const std::string& tag = "line ") {
     return lines;
 }
 
-Lines LoadLines(const Tundolist& list, int index) {
+Lines LoadLines(const TUndoList& list, int index) {
     Lines lines;
     TTextPosition end;
     TTextPosition anchor;
@@ -60,7 +61,7 @@ struct DiffCase {
     std::size_t ownLines;
 };
 
-TEST(Tundolist, StoresOnlyTheLinesBetweenTheSharedOnes) {
+TEST(TUndoList, StoresOnlyTheLinesBetweenTheSharedOnes) {
     const Lines doc = Numbered(5000);
     auto changed = [&](auto edit) {
         Lines lines = doc;
@@ -85,10 +86,10 @@ TEST(Tundolist, StoresOnlyTheLinesBetweenTheSharedOnes) {
         {"empty lines", {"", "", "x", ""}, {"", "y", ""}, 1},
     };
     for (const auto& c : cases) {
-        Tundolist list(0);
+        TUndoList list(0);
         ASSERT_TRUE(list.Push(c.before, undokind::restart, {}, {}));
         ASSERT_TRUE(list.Push(c.after, undokind::insertingText, {}, {})) << c.what;
-        const Tundoitem* item = list.Item(1);
+        const TUndoItem* item = list.Item(1);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->OwnLines().size(), c.ownLines) << c.what;
         EXPECT_EQ(item->Previous(), list.Item(0)) << c.what;
@@ -105,8 +106,8 @@ TEST(Tundolist, StoresOnlyTheLinesBetweenTheSharedOnes) {
 
 // Every snapshot of a long chain of scattered edits (lines changed, inserted, deleted, blocks
 // replaced by longer or shorter ones) loads its own lines.
-TEST(Tundolist, LoadsEverySnapshotOfAChainOfScatteredEdits) {
-    Tundolist list(0);
+TEST(TUndoList, LoadsEverySnapshotOfAChainOfScatteredEdits) {
+    TUndoList list(0);
     Lines doc = Numbered(60);
     std::vector<Lines> expected;
     std::uint32_t seed = 12345;
@@ -151,15 +152,15 @@ TEST(Tundolist, LoadsEverySnapshotOfAChainOfScatteredEdits) {
 }
 
 // Lines shared across a very long chain are found without deep recursion.
-TEST(Tundolist, ResolvesLinesThroughAVeryLongChain) {
-    Tundolist list(0);
+TEST(TUndoList, ResolvesLinesThroughAVeryLongChain) {
+    TUndoList list(0);
     Lines doc = {"kept from the start", "", "kept at the end"};
     const int steps = 100000;
     for (int step = 0; step < steps; ++step) {
         doc[1] = std::to_string(step);
         ASSERT_TRUE(list.Push(doc, undokind::insertingText, {}, {}));
     }
-    const Tundoitem* last = list.Item(steps - 1);
+    const TUndoItem* last = list.Item(steps - 1);
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->OwnLines(), Lines{std::to_string(steps - 1)});
     EXPECT_EQ(last->Line(0), "kept from the start");
@@ -168,8 +169,8 @@ TEST(Tundolist, ResolvesLinesThroughAVeryLongChain) {
     EXPECT_EQ(LoadLines(list, steps - 2), (Lines{"kept from the start", std::to_string(steps - 2), "kept at the end"}));
 }
 
-TEST(Tundolist, PushingAnUnchangedDocumentAddsNoStep) {
-    Tundolist list;
+TEST(TUndoList, PushingAnUnchangedDocumentAddsNoStep) {
+    TUndoList list;
     const Lines doc = {"a", "b" + Caret};
     EXPECT_TRUE(list.Push(doc, undokind::restart, {2, 1}, {2, 1}));
     EXPECT_FALSE(list.Push(doc, undokind::insertingText, {1, 0}, {1, 0}));
@@ -182,8 +183,8 @@ TEST(Tundolist, PushingAnUnchangedDocumentAddsNoStep) {
     EXPECT_EQ(list.KindOf(1), undokind::insertingText);
 }
 
-TEST(Tundolist, LoadGivesTheSelectionAndKindAndClearsOnABadIndex) {
-    Tundolist list;
+TEST(TUndoList, LoadGivesTheSelectionAndKindAndClearsOnABadIndex) {
+    TUndoList list;
     list.Push({"ab" + Caret}, undokind::pasting, {3, 0}, {1, 0});
     Lines lines = {"old"};
     TTextPosition end;
@@ -206,8 +207,8 @@ TEST(Tundolist, LoadGivesTheSelectionAndKindAndClearsOnABadIndex) {
     }
 }
 
-TEST(Tundolist, PushAfterGoingBackDropsTheLaterSnapshots) {
-    Tundolist list;
+TEST(TUndoList, PushAfterGoingBackDropsTheLaterSnapshots) {
+    TUndoList list;
     for (const char* text : {"a", "b", "c", "d"}) list.Push({text}, undokind::insertingText, {}, {});
     list.SetCurrentIndex(1);
     // The snapshot at the current index is the shown document; it is pushed again with the
@@ -227,8 +228,8 @@ TEST(Tundolist, PushAfterGoingBackDropsTheLaterSnapshots) {
     EXPECT_EQ(LoadLines(list, 0), Lines{"f"});
 }
 
-TEST(Tundolist, TheRangeDropsTheOldestAndTheNextKeepsAllItsLines) {
-    Tundolist list(20);
+TEST(TUndoList, TheRangeDropsTheOldestAndTheNextKeepsAllItsLines) {
+    TUndoList list(20);
     const Lines base = Numbered(30);
     std::vector<Lines> expected;
     for (int step = 0; step < 21; ++step) {
@@ -240,7 +241,7 @@ TEST(Tundolist, TheRangeDropsTheOldestAndTheNextKeepsAllItsLines) {
     }
     ASSERT_EQ(list.Count(), 20);
     EXPECT_EQ(list.CurrentIndex(), 19);
-    const Tundoitem* oldest = list.Item(0);
+    const TUndoItem* oldest = list.Item(0);
     EXPECT_EQ(oldest->Previous(), nullptr);
     EXPECT_EQ(oldest->SharedPrefix(), 0u);
     EXPECT_EQ(oldest->SharedSuffix(), 0u);
@@ -258,16 +259,16 @@ TEST(Tundolist, TheRangeDropsTheOldestAndTheNextKeepsAllItsLines) {
         EXPECT_EQ(LoadLines(list, i), expected[static_cast<std::size_t>(i + 16)]) << "snapshot " << i;
 }
 
-TEST(Tundolist, RangesThatAreIgnored) {
+TEST(TUndoList, RangesThatAreIgnored) {
     for (const int ignored : {1, -1, -20}) {
-        Tundolist list;
+        TUndoList list;
         for (const char* text : {"a", "b", "c"}) list.Push({text}, undokind::insertingText, {}, {});
         list.SetRange(ignored);
         EXPECT_EQ(list.Range(), 20) << ignored;
         EXPECT_EQ(list.Count(), 3) << ignored;
-        EXPECT_EQ(Tundolist(ignored).Range(), 20) << ignored;
+        EXPECT_EQ(TUndoList(ignored).Range(), 20) << ignored;
     }
-    Tundolist unlimited(0);
+    TUndoList unlimited(0);
     for (int i = 0; i < 50; ++i) unlimited.Push({std::to_string(i)}, undokind::insertingText, {}, {});
     EXPECT_EQ(unlimited.Count(), 50);
     unlimited.SetRange(2);
@@ -276,8 +277,8 @@ TEST(Tundolist, RangesThatAreIgnored) {
     EXPECT_EQ(LoadLines(unlimited, 1), Lines{"49"});
 }
 
-TEST(Tundolist, TruncateDropsTheSnapshotsFromAnIndex) {
-    Tundolist list;
+TEST(TUndoList, TruncateDropsTheSnapshotsFromAnIndex) {
+    TUndoList list;
     for (const char* text : {"a", "b", "c", "d"}) list.Push({text}, undokind::insertingText, {}, {});
     list.Truncate(2);
     EXPECT_EQ(list.Count(), 2);

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "basic/numbers.h"
-#include "editor/items.h"
+#include "document/items.h"
 #include "support/fixed_canvas.h"
+#include "vocabulary/numbers.h"
 
 namespace qw {
 namespace {

@@ -1,6 +1,6 @@
 // The editor area driven by real key events: typing, the Sinclair keyboard emulation, undo
 // through the Ctrl shortcuts and the system clipboard.
-#include "editor/gui/editorview.h"
+#include "gui/editorview.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,9 +11,9 @@
 
 #include <memory>
 
+#include "document/items.h"
 #include "editor/builtin_charsets.h"
-#include "editor/gui/clipboard.h"
-#include "editor/items.h"
+#include "platform/clipboard.h"
 
 namespace qw {
 namespace {

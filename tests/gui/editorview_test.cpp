@@ -1,4 +1,4 @@
-#include "editor/gui/editorview.h"
+#include "gui/editorview.h"
 
 #include <QTest>
 

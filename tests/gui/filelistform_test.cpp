@@ -28,12 +28,12 @@
 #include "library/blocklist.h"
 #include "library/tap.h"
 #include "support/recording_ui.h"
+#include "support/tape_fixtures.h"
 #include "support/temp_folder.h"
 #include "windows/blockcomposerform.h"
 #include "windows/blockicons.h"
 #include "windows/blocklistmodel.h"
 #include "windows/filelistform.h"
-#include "support/tape_fixtures.h"
 
 namespace qw {
 namespace {
@@ -140,7 +140,7 @@ protected:
     static void idle() { QCoreApplication::processEvents(); }
 
     test::TRecordingUserInterface ui;
-    Tfilelistform form{ui};
+    TFileListForm form{ui};
     test::TTempFolder folder{"qw_filelist_"};
     TTape tape = smallTape();
     bytestring editor;
@@ -444,7 +444,7 @@ TEST_F(FileListFormTest, ProgramHeaderComesFromTheComposer) {
     const int rows = model().rowCount();
     QString caption;
     QTimer::singleShot(0, &form, [&] {
-        Tblockcomposerform* composer = form.Composer();
+        TBlockComposerForm* composer = form.Composer();
         caption = composer->windowTitle();
         composer->TypeBox()->setCurrentIndex(1);
         composer->NameEdit()->setText(QStringLiteral("NEWPROG"));
@@ -498,7 +498,7 @@ TEST(FileListFormLoad, ProgressBarShowsOnlyWhileLoading) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         test::TRecordingUserInterface ui;
-        Tfilelistform form(ui);
+        TFileListForm form(ui);
         form.Control().OnIsEditable = [](blocktypes type, std::string_view, const TBlockInfo&, int) {
             return type == programblock;
         };
@@ -537,10 +537,10 @@ TEST(BlockComposer, OffersTheHeaderTypesOfAFileKind) {
     const TCase cases[] = {{luntertapefile, 10}, {microdrivefile, 10}, {dskfile, 12}, {trdfile, 8}, {mgtfile, 10}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
-        const Tblockarray types = TBlockListControl::ProgramHeaderTypes(c.kind);
+        const TBlockArray types = TBlockListControl::ProgramHeaderTypes(c.kind);
         ASSERT_EQ(types.size(), 2u);
         EXPECT_EQ(HeaderNameLength(types), c.nameLength);
-        Tblockcomposerform composer;
+        TBlockComposerForm composer;
         composer.Setup(QStringLiteral("Add program header..."), types, HeaderNameLength(types));
         EXPECT_EQ(composer.windowTitle(), QStringLiteral("Add program header..."));
         ASSERT_EQ(composer.TypeBox()->count(), 2);
@@ -569,8 +569,8 @@ TEST(BlockComposer, OffersTheHeaderTypesOfAFileKind) {
 }
 
 TEST(BlockComposer, LineStaysWithinItsRangeAndSetupStartsAfresh) {
-    Tblockcomposerform composer;
-    const Tblockarray types{tapeprogramheader, tapeprogramlineheader};
+    TBlockComposerForm composer;
+    const TBlockArray types{tapeprogramheader, tapeprogramlineheader};
     composer.Setup(QStringLiteral("x"), types, 10);
     composer.TypeBox()->setCurrentIndex(1);
     composer.LineBox()->setValue(12345);
@@ -590,8 +590,8 @@ TEST(BlockComposer, LineStaysWithinItsRangeAndSetupStartsAfresh) {
 }
 
 TEST(BlockComposer, ExecuteGivesTheChoiceOnOkAndNothingOnCancel) {
-    Tblockcomposerform composer;
-    const Tblockarray types{tapeprogramheader, tapeprogramlineheader};
+    TBlockComposerForm composer;
+    const TBlockArray types{tapeprogramheader, tapeprogramlineheader};
     QTimer::singleShot(0, &composer, [&] {
         composer.NameEdit()->setText(QStringLiteral("HELLO"));
         composer.Buttons()->button(QDialogButtonBox::Ok)->click();

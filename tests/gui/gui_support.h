@@ -9,9 +9,9 @@
 
 #include "basic/bastext.h"
 #include "common/userinterface.h"
+#include "document/document.h"
 #include "editor/blockedit.h"
 #include "editor/builtin_charsets.h"
-#include "editor/document.h"
 #include "graphics/image.h"
 
 namespace qw::test {

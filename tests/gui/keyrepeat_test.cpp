@@ -1,4 +1,4 @@
-#include "editor/gui/keyrepeat.h"
+#include "gui/keyrepeat.h"
 
 #include <Qt>
 

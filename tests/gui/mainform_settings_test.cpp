@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "editor/commandline.h"
-#include "editor/gui/mainform.h"
-#include "editor/gui/qsettingsstore.h"
+#include "gui/mainform.h"
+#include "platform/qsettingsstore.h"
 #include "support/recording_ui.h"
 #include "support/temp_folder.h"
 
@@ -21,7 +21,7 @@ class MainFormSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         settingsFile = QString::fromStdString((folder.Path() / "settings.ini").string());
-        window = std::make_unique<Tmainform>(QString());
+        window = std::make_unique<TMainForm>(QString());
         window->SetUserInterface(&ui);
     }
 
@@ -32,7 +32,7 @@ protected:
     test::TTempFolder folder;
     QString settingsFile;
     test::TRecordingUserInterface ui;
-    std::unique_ptr<Tmainform> window;
+    std::unique_ptr<TMainForm> window;
 };
 
 TEST_F(MainFormSettingsTest, QuotedPathWithBlanksAndDialogSwitchOpensThatFileInDialogMode) {
@@ -70,12 +70,12 @@ TEST_F(MainFormSettingsTest, SettingsRoundTripPerHostingModeWithWindowAndLastUse
     EXPECT_EQ(settings->value("AsDialog/Path").toString(), "/opt/quillwork/quillwork");
 
     TQSettingsStore store(*settings);
-    Tmainform standalone{QString()};
+    TMainForm standalone{QString()};
     standalone.ReadSettingsFrom(store);
     EXPECT_EQ(standalone.Settings().zoom, 1);
     EXPECT_TRUE(standalone.Settings().lastUsedFiles.Empty());
 
-    Tmainform dialog{QString()};
+    TMainForm dialog{QString()};
     dialog.SetHostingMode(THostingMode::hm_dialog);
     dialog.ReadSettingsFrom(store);
     EXPECT_EQ(dialog.Settings().zoom, 3);

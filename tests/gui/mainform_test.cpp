@@ -1,6 +1,6 @@
 // The main window: the command set, the flow from a file to the editor and back, the
 // unsaved-changes question, last used files, dropped files and the shortcut rule.
-#include "editor/gui/mainform.h"
+#include "gui/mainform.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/gui/opening.h"
-#include "editor/items.h"
+#include "document/items.h"
+#include "gui/opening.h"
 #include "library/spectrumfile.h"
 #include "support/corpus.h"
 #include "support/recording_ui.h"
@@ -90,8 +90,8 @@ class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override { window = makeWindow(); }
 
-    std::unique_ptr<Tmainform> makeWindow() {
-        auto made = std::make_unique<Tmainform>(QString());
+    std::unique_ptr<TMainForm> makeWindow() {
+        auto made = std::make_unique<TMainForm>(QString());
         made->SetUserInterface(&ui);
         made->chooseOpenFile = [this](const QString&, const QString&, const QString&) {
             ++openDialogs;
@@ -105,7 +105,7 @@ protected:
         };
         made->chooseNewFile = [this](filetypes) { return newAnswer; };
         made->askText = [](const QString&, const QString&, const QString&) { return std::nullopt; };
-        made->FileList().Control().OnComposeHeader = [](const std::string&, const Tblockarray& types) {
+        made->FileList().Control().OnComposeHeader = [](const std::string&, const TBlockArray& types) {
             return std::optional<THeaderChoice>(THeaderChoice{types.front(), "myprog", 0});
         };
         made->resize(900, 640);
@@ -134,7 +134,7 @@ protected:
 
     test::TRecordingUserInterface ui;
     test::TTempFolder folder;
-    std::unique_ptr<Tmainform> window;
+    std::unique_ptr<TMainForm> window;
     QString openAnswer, saveAnswer;
     std::optional<TNewFileChoice> newAnswer;
     int openDialogs = 0, saveDialogs = 0;
@@ -692,7 +692,7 @@ TEST_F(MainFormTest, MenusToolbarsAndTheHiddenMenuBar) {
 TEST_F(MainFormTest, FileListToggleFollowsTheBlockListWindow) {
     EXPECT_FALSE(action("ShowFileAction")->isEnabled());
     ASSERT_TRUE(window->OpenFile(qs(makeTape(folder, "prog.tap"))));
-    Tfilelistform& list = window->FileList();
+    TFileListForm& list = window->FileList();
     EXPECT_FALSE(list.isHidden());
     action("ShowFileAction")->trigger();
     EXPECT_TRUE(list.isHidden());

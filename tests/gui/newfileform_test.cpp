@@ -19,13 +19,13 @@
 namespace qw {
 namespace {
 
-std::string itemText(const Tnewfileform& form, int row) {
+std::string itemText(const TNewFileForm& form, int row) {
     auto* list = form.findChild<QListWidget*>(QStringLiteral("kindList"));
     return list && list->item(row) ? list->item(row)->text().toStdString() : std::string();
 }
 
 // Runs `action` on the dialog once exec has shown it.
-void whenShown(Tnewfileform& form, std::function<void()> action) {
+void whenShown(TNewFileForm& form, std::function<void()> action) {
     QTimer::singleShot(0, &form, [&form, action = std::move(action)] {
         if (form.isVisible()) action();
         else form.reject();
@@ -33,7 +33,7 @@ void whenShown(Tnewfileform& form, std::function<void()> action) {
 }
 
 TEST(NewFileForm, OffersTheSavableContainersThenTheDocumentKinds) {
-    const std::vector<filetypes> kinds = Tnewfileform::CreatableKinds();
+    const std::vector<filetypes> kinds = TNewFileForm::CreatableKinds();
     const std::vector<filetypes> expected = {luntertapefile, tzxfile, pzxfile, basfile, thmfile,
                                              qwefile,        qwdfile, qwlfile, textfile};
     EXPECT_EQ(kinds, expected);
@@ -42,7 +42,7 @@ TEST(NewFileForm, OffersTheSavableContainersThenTheDocumentKinds) {
     for (filetypes kind : {dskfile, trdfile, mgtfile, imgfile, z80file, invalidfile})
         EXPECT_EQ(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << kind;
 
-    Tnewfileform form;
+    TNewFileForm form;
     EXPECT_EQ(form.windowTitle(), QStringLiteral("New file..."));
     for (std::size_t row = 0; row < kinds.size(); ++row)
         EXPECT_EQ(itemText(form, static_cast<int>(row)), std::string(FileKind(kinds[row]).description)) << row;
@@ -50,7 +50,7 @@ TEST(NewFileForm, OffersTheSavableContainersThenTheDocumentKinds) {
 }
 
 TEST(NewFileForm, SelectingAKindShowsItsPage) {
-    Tnewfileform form;
+    TNewFileForm form;
     struct TCase {
         filetypes kind;
         const char* pageMentions;
@@ -90,7 +90,7 @@ TEST(NewFileForm, ExecuteGivesTheAcceptedChoice) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.initial));
-        Tnewfileform form;
+        TNewFileForm form;
         form.SelectKind(textfile);  // left from an earlier use
         whenShown(form, [&form] { form.accept(); });
         const auto choice = form.Execute(c.initial);
@@ -100,7 +100,7 @@ TEST(NewFileForm, ExecuteGivesTheAcceptedChoice) {
 }
 
 TEST(NewFileForm, ChangingTheSelectionInTheDialogIsReturned) {
-    Tnewfileform form;
+    TNewFileForm form;
     whenShown(form, [&form] {
         form.SelectKind(thmfile);
         form.accept();
@@ -111,7 +111,7 @@ TEST(NewFileForm, ChangingTheSelectionInTheDialogIsReturned) {
 }
 
 TEST(NewFileForm, DoubleClickAcceptsTheClickedKind) {
-    Tnewfileform form;
+    TNewFileForm form;
     whenShown(form, [&form] {
         auto* list = form.findChild<QListWidget*>(QStringLiteral("kindList"));
         ASSERT_NE(list, nullptr);
@@ -127,7 +127,7 @@ TEST(NewFileForm, DoubleClickAcceptsTheClickedKind) {
 }
 
 TEST(NewFileForm, CancelGivesNothing) {
-    Tnewfileform form;
+    TNewFileForm form;
     whenShown(form, [&form] {
         form.SelectKind(qwefile);
         form.reject();

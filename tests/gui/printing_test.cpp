@@ -1,6 +1,6 @@
 // Printing: pages of lines, the editor document as a print source, printing to PDF and the
 // preview dialog.
-#include "editor/gui/printing.h"
+#include "gui/printing.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/gui/qtcanvas.h"
 #include "editor/view.h"
 #include "gui/gui_support.h"
+#include "platform/qtcanvas.h"
 #include "support/recording_ui.h"
 
 namespace qw {

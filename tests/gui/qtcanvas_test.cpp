@@ -1,4 +1,4 @@
-#include "editor/gui/qtcanvas.h"
+#include "platform/qtcanvas.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/gui/render.h"
 #include "gui/gui_support.h"
+#include "gui/render.h"
 #include "support/corpus.h"
 
 namespace qw {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/gui/qsettingsstore.h"
 #include "editor/settings.h"
+#include "platform/qsettingsstore.h"
 #include "windows/optionsform.h"
 
 namespace qw {
@@ -283,7 +283,7 @@ TEST(WindowPlacement, AppliedPlacementsReadBack) {
 // --- Options dialog ---
 
 TEST(OptionsDialog, FieldsKeepToTheirLimits) {
-    Toptionsform form;
+    TOptionsForm form;
     struct TCase {
         const char* name;
         QSpinBox* box;
@@ -344,7 +344,7 @@ TEST(OptionsDialog, OkWritesTheEditedValuesBackAndCancelNothing) {
 
     for (bool ok : {false, true}) {
         SCOPED_TRACE(ok);
-        Toptionsform form;
+        TOptionsForm form;
         TEditorSettings settings = start;
         QTimer::singleShot(0, &form, [&] {
             form.UndoRangeBox()->setValue(64);
@@ -376,7 +376,7 @@ TEST(OptionsDialog, OkWritesTheEditedValuesBackAndCancelNothing) {
 }
 
 TEST(OptionsDialog, InstalledFontsAreOfferedAndChosen) {
-    Toptionsform form;
+    TOptionsForm form;
     QComboBox& fonts = *form.BasicFontBox();
     ASSERT_GT(fonts.count(), 0);
     // A second call forgets the name added for the first.

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "editor/builtin_charsets.h"
-#include "editor/gui/qtcanvas.h"
+#include "platform/qtcanvas.h"
 #include "support/fixed_canvas.h"
 #include "windows/charactergridform.h"
 #include "windows/patterneditform.h"
@@ -136,7 +136,7 @@ TEST(PatternEditor, DraggingPaintsByModeXorRightButton) {
     const TULAColorPalette palette;
     for (const TCase& c : cases) {
         SCOPED_TRACE(int(c.mode) * 10 + (c.button == Qt::RightButton));
-        Tpatterneditform form(palette);
+        TPatternEditForm form(palette);
         TPatternRows rows;
         rows.fill(c.start);
         form.Setup(false, rows, 56);
@@ -155,7 +155,7 @@ TEST(PatternEditor, DraggingPaintsByModeXorRightButton) {
 
 TEST(PatternEditor, MovingWithoutAButtonOnlyShowsThePosition) {
     const TULAColorPalette palette;
-    Tpatterneditform form(palette);
+    TPatternEditForm form(palette);
     form.Setup(true, {}, 56);
     form.PaintBox()->resize(80, 160);  // cells 10 wide, 20 high
     sendMouse(form.PaintBox(), QEvent::MouseMove, {35, 125}, Qt::NoButton, Qt::NoButton);
@@ -169,7 +169,7 @@ TEST(PatternEditor, MovingWithoutAButtonOnlyShowsThePosition) {
 
 TEST(PatternEditor, StatusShowsBytesAndAttributeOfAColouredBlock) {
     const TULAColorPalette palette;
-    Tpatterneditform form(palette);
+    TPatternEditForm form(palette);
     form.Setup(true, {}, PackAttribute(2, 5, 0, 0));
     form.PaintBox()->resize(160, 160);
     sendMouse(form.PaintBox(), QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);    // bit 7 of row 0
@@ -186,7 +186,7 @@ TEST(PatternEditor, StatusShowsBytesAndAttributeOfAColouredBlock) {
 
 TEST(PatternEditor, TransparentBlockShowsNeutralDisabledControls) {
     const TULAColorPalette palette;
-    Tpatterneditform form(palette);
+    TPatternEditForm form(palette);
     form.Setup(true, {}, 0xFF);  // a coloured block first, so that the controls hold other values
     form.Setup(false, {}, 0xFF);
     EXPECT_FALSE(form.ColourGrid()->isEnabled());
@@ -206,7 +206,7 @@ TEST(PatternEditor, TransparentBlockShowsNeutralDisabledControls) {
 
 TEST(PatternEditor, ColouredBlockWithFlashWithoutValueKeepsItsAttribute) {
     const TULAColorPalette palette;
-    Tpatterneditform form(palette);
+    TPatternEditForm form(palette);
     TPatternRows rows{};
     std::uint8_t attribute = PackAttribute(1, 6, 0, 1);
     QTimer::singleShot(0, &form, [&] {
@@ -241,7 +241,7 @@ TEST(PatternEditor, ColouredBlockWithFlashWithoutValueKeepsItsAttribute) {
 
 TEST(PatternEditor, EffectButtonClickTogglesBetweenZeroAndOne) {
     const TULAColorPalette palette;
-    Tpatterneditform form(palette);
+    TPatternEditForm form(palette);
     form.Setup(true, {}, 56);
     form.FlashBox()->SetValue(noColourValue);
     form.FlashBox()->click();
@@ -469,7 +469,7 @@ struct TFontDialogFixture : ::testing::Test {
 };
 
 TEST_F(TFontDialogFixture, SetWithoutItsFileIsListedAsBuiltIn) {
-    Tselectfontform form(palette, folder.path());
+    TSelectFontForm form(palette, folder.path());
     form.Setup(charsets, 0, 12, "*MINE.CHR");
     TOwnFontlist& list = *form.FontList();
     const int mine = list.FindName("*MINE.CHR"), gone = list.FindName("*GONE.CHR"), fancy = list.FindName("#FANCY.CHX");
@@ -567,7 +567,7 @@ TEST_F(TFontDialogFixture, WindowsFontSizeTheFontCannotProduceIsFlagged) {
         if (height(size) != size && bad < 0) bad = size;
         if (height(size) == size && good < 0) good = size;
     }
-    Tselectfontform form(palette, folder.path());
+    TSelectFontForm form(palette, folder.path());
     const QColor normalText = QApplication::palette(form.SizeBox()).color(QPalette::Text);
     if (bad >= 0) {
         form.Setup(charsets, 0, bad, name);
@@ -594,7 +594,7 @@ TEST_F(TFontDialogFixture, WindowsFontSizeTheFontCannotProduceIsFlagged) {
 }
 
 TEST_F(TFontDialogFixture, ExecuteReturnsTheChosenNameAndSize) {
-    Tselectfontform form(palette, folder.path());
+    TSelectFontForm form(palette, folder.path());
     int size = 200;  // out of range: the default
     std::string name = "*quillwork.chr";
     QTimer::singleShot(0, &form, [&] {

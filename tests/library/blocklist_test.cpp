@@ -10,8 +10,8 @@
 #include "library/tap.h"
 #include "support/corpus.h"
 #include "support/recording_ui.h"
-#include "support/temp_folder.h"
 #include "support/tape_fixtures.h"
+#include "support/temp_folder.h"
 
 namespace qw {
 namespace {
@@ -44,7 +44,7 @@ struct THost {
     filetypes fileKind = luntertapefile;
     std::optional<THeaderChoice> headerChoice;
     std::vector<std::string> composerCaptions;
-    std::vector<Tblockarray> composerTypes;
+    std::vector<TBlockArray> composerTypes;
 
     void Attach(TBlockListControl& control) {
         control.OnAcceptWriteBack = [this](blocktypes, const TBlockInfo&) { return acceptWriteBack; };
@@ -67,7 +67,7 @@ struct THost {
             currentChanges.push_back(index);
         };
         control.OnGetFileKind = [this] { return fileKind; };
-        control.OnComposeHeader = [this](const std::string& caption, const Tblockarray& types) {
+        control.OnComposeHeader = [this](const std::string& caption, const TBlockArray& types) {
             composerCaptions.push_back(caption);
             composerTypes.push_back(types);
             return headerChoice;
@@ -128,7 +128,7 @@ TEST_F(BlockListTest, BytesOnlyTapeWithYesAddsAComposedHeaderAndACurrentEmptyPro
     ASSERT_TRUE(LoadTap(TapeBytes("code", "12345", 40000)));
     ASSERT_EQ(ui.questions.size(), 1u);
     EXPECT_EQ(host.composerCaptions, std::vector<std::string>{"Add program header..."});
-    EXPECT_EQ(host.composerTypes, (std::vector<Tblockarray>{{tapeprogramheader, tapeprogramlineheader}}));
+    EXPECT_EQ(host.composerTypes, (std::vector<TBlockArray>{{tapeprogramheader, tapeprogramlineheader}}));
 
     // 2 bytes header, 3 its data, 4 the new header, 5 the new program block.
     ASSERT_EQ(Doc().GetBlockCount(), 6);
@@ -328,7 +328,7 @@ TEST_F(BlockListTest, SaveWritesTheEditorBackAndClearsModified) {
 TEST(BlockListHeaders, FileKindsOfferTheirProgramHeaders) {
     struct Case {
         filetypes kind;
-        Tblockarray types;
+        TBlockArray types;
     };
     const std::vector<Case> cases = {
         {dskfile, {dskprogramheader, dskprogramlineheader}},

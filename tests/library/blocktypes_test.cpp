@@ -197,7 +197,7 @@ TEST(DescriptionConversions, AcceptsOnlyDecimalStringAndHexWithWidths) {
 }
 
 TEST(BlockArray, MembershipWalksTheSet) {
-    const Tblockarray headers = {tapeprogramheader, mdrprogramheader, dskprogramheader};
+    const TBlockArray headers = {tapeprogramheader, mdrprogramheader, dskprogramheader};
     EXPECT_TRUE(InBlockArray(headers, mdrprogramheader));
     EXPECT_TRUE(InBlockArray(headers, dskprogramheader));
     EXPECT_FALSE(InBlockArray(headers, trdprogramheader));

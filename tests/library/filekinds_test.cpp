@@ -7,8 +7,8 @@
 namespace qw {
 namespace {
 
-constexpr Tcategorymask kAllSupported = CategoryBit(fc_allsupported);
-constexpr Tcategorymask kAllFiles = CategoryBit(fc_allfiles);
+constexpr TCategoryMask kAllSupported = CategoryBit(fc_allsupported);
+constexpr TCategoryMask kAllFiles = CategoryBit(fc_allfiles);
 
 TEST(FileKinds, KindFromFileName) {
     const struct {
@@ -135,7 +135,7 @@ TEST(FileKinds, KindsOfCategories) {
 
 TEST(FileKinds, KindPatterns) {
     // The kinds the editor opens from inside an archive.
-    const Tfiletypeset editorKinds =
+    const TFileTypeSet editorKinds =
         FileTypeSet({luntertapefile, tzxfile, pzxfile, textfile, basfile, dskfile, trdfile, sclfile, mgtfile,
                      imgfile, hobetabasicfile, qwdfile, qwlfile, thmfile, qwefile});
     // "*.dsk" of the +D image kind is not repeated.
@@ -194,7 +194,7 @@ TEST(FileFilter, SupportFilterDropsListedOnlyArchives) {
 }
 
 TEST(FileFilter, LongPatternListsStopBelow250Characters) {
-    const Tcategorymask mask = CategoryBit(fc_spectrumfile) | kAllSupported;
+    const TCategoryMask mask = CategoryBit(fc_spectrumfile) | kAllSupported;
     const std::vector<TFileFilterEntry> entries = FileFilterEntries({}, mask, sf_supported);
     ASSERT_FALSE(entries.empty());
 
@@ -213,7 +213,7 @@ TEST(FileFilter, LongPatternListsStopBelow250Characters) {
 }
 
 TEST(FileDialog, FilterIndexAndDefaultExtension) {
-    const Tcategorymask tape = CategoryBit(fc_tape);
+    const TCategoryMask tape = CategoryBit(fc_tape);
     const TFileDialogSetup tzx = FileDialogSetup(tzxfile, tape, {});
     EXPECT_EQ(tzx.filter, BuildFileFilter({}, tape, sf_supported));
     EXPECT_EQ(tzx.filterIndex, 3);  // All tape files, Simple tape files, Complex tape files

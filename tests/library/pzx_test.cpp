@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/format.h"
 #include "library/blocktypes.h"
-#include "library/format.h"
 #include "library/spectrumfile.h"
 #include "library/tap.h"
 #include "library/tzx.h"
@@ -158,7 +158,7 @@ struct TPulseCase {
     bytestring expected;
 };
 
-TEST(Tpulselist, EncodesPulsesAsEntries) {
+TEST(TPulseList, EncodesPulsesAsEntries) {
     const std::vector<TPulseCase> cases = {
         {"long pulse has a count word", {{70000, false}}, Words({0x8001, 0x8001, 0x1170})},
         {"short pulse is one word", {{667, false}}, Words({667})},
@@ -173,15 +173,15 @@ TEST(Tpulselist, EncodesPulsesAsEntries) {
          Words({0x8001, 0xFFFF, 0xFFFF, 0, 10})},
     };
     for (const TPulseCase& c : cases) {
-        Tpulselist list;
+        TPulseList list;
         for (const auto& [duration, high] : c.pulses) list.Add(duration, high);
         EXPECT_EQ(list.Flush(), c.expected) << c.name;
         EXPECT_TRUE(list.Empty()) << c.name;
     }
 }
 
-TEST(Tpulselist, RunsStopAt7FFFh) {
-    Tpulselist list;
+TEST(TPulseList, RunsStopAt7FFFh) {
+    TPulseList list;
     list.AddAlternating(10, 0x8001, false);
     EXPECT_EQ(list.Flush(), Words({0xFFFF, 10, 0x8002, 10}));
     // The same pulses added one by one.
@@ -189,8 +189,8 @@ TEST(Tpulselist, RunsStopAt7FFFh) {
     EXPECT_EQ(list.Flush(), Words({0xFFFF, 10, 0x8002, 10}));
 }
 
-TEST(Tpulselist, AlternatingRunJoinsPulsesAtTheSameLevel) {
-    Tpulselist list;
+TEST(TPulseList, AlternatingRunJoinsPulsesAtTheSameLevel) {
+    TPulseList list;
     list.Add(100, true);                    // the block starts with a zero pulse
     list.AddAlternating(200, 3, true);      // the first is added to the pulse before
     list.Add(50, false);                    // the last (high) pulse is followed by a low one

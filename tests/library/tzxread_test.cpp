@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "common/format.h"
 #include "library/csw.h"
-#include "library/format.h"
 #include "library/metafile.h"
 #include "library/spectrumfile.h"
 #include "library/tap.h"

@@ -1,0 +1,233 @@
+// The main window: the editor area on the document of the open file, the command set in
+// menus, on toolbars and as shortcuts, the block list window of a container file docked below,
+// and the flow from a file to the editor and back (open, new, save, save as, last used files,
+// dropped files, the unsaved-changes question and the close query).
+//
+// Dialogs go through replaceable hooks and messages through a replaceable TUserInterface, so
+// that tests drive the window without anything modal.
+#pragma once
+
+#include <QAction>
+#include <QComboBox>
+#include <QHash>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QString>
+#include <QToolBar>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/bytes.h"
+#include "common/userinterface.h"
+#include "document/document.h"
+#include "editor/commandline.h"
+#include "editor/filename.h"
+#include "editor/settings.h"
+#include "graphics/palette.h"
+#include "gui/ctrlshortcuts.h"
+#include "gui/editorview.h"
+#include "library/blocktypes.h"
+#include "library/filekinds.h"
+#include "platform/messageboxui.h"
+#include "windows/newfileform.h"
+
+namespace qw {
+
+class TFileListForm;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // `programFolder` is where the character sets beside the program are looked for.
+    explicit TMainForm(const QString& programFolder, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // ---- Hooks for the dialogs (defaults: the Qt dialogs) ----
+    // An existing file to open; empty when cancelled.
+    std::function<QString(const QString& caption, const QString& folder, const QString& filter)> chooseOpenFile;
+    // A file name to save under (`name` is the proposed one); empty when cancelled.
+    std::function<QString(const QString& caption, const QString& folder, const QString& filter, const QString& name)>
+        chooseSaveFile;
+    // The new-file dialog; nothing when cancelled.
+    std::function<std::optional<TNewFileChoice>(filetypes initial)> chooseNewFile;
+    // An input box; nothing when cancelled.
+    std::function<std::optional<QString>(const QString& title, const QString& label, const QString& text)> askText;
+    // Dialog mode: receives the edited program or variables area when the editing is accepted.
+    // Its presence means that there is a host.
+    std::function<bool(blocktypes type, const bytestring& data)> sendToHost;
+
+    // Messages and questions go here; nullptr restores the message boxes.
+    void SetUserInterface(TUserInterface* ui);
+    TUserInterface& Ui() { return ui_; }
+
+    // ---- Settings and hosting mode ----
+    TEditorSettings& Settings() { return settings_; }
+    // Applies every value of Settings() to the editor, the view and the toolbars.
+    void ApplySettings();
+    THostingMode HostingMode() const { return hosting_; }
+    void SetHostingMode(THostingMode mode);
+    bool WriteProtection() const { return writeProtection_; }
+
+    // ---- Start-up and shut-down ----
+    // What the window does before it is first shown: the switches of the command line (write
+    // protection, hosting mode), then the hosting mode's settings, window positions, last
+    // used list and toolbar positions from the store. The command line's file (with block
+    // `block` open) is opened once the event loop runs, so that its messages have a window.
+    void Start(const TCommandLine& commandLine, const TSettingsStore& store, int block = -1);
+    // Reads the hosting mode's settings from the store and applies them.
+    void ReadSettingsFrom(const TSettingsStore& store);
+    // Writes "Path", the settings, the window positions, the last used list and the toolbar
+    // positions under the hosting mode's key.
+    void WriteSettingsTo(TSettingsStore& store, const std::string& programPath) const;
+    // The options dialog; its values are applied at once.
+    void OptionsDialog();
+
+    // ---- Files ----
+    // Opens a file: a container into the block list window (with block `block` open when it
+    // is 0 or more), a document kind into the editor. False when nothing was opened.
+    bool OpenFile(const QString& path, int block = -1);
+    // The Open command: file dialog, then OpenFile.
+    bool OpenFileDialog();
+    // The New command: the new-file dialog, then NewFile(kind).
+    bool NewFileDialog();
+    // After the unsaved-changes question: an empty file of the kind.
+    bool NewFile(filetypes kind);
+    bool Save();
+    bool SaveAs();
+    // The unsaved-changes question; false when the user cancelled (or a save failed).
+    bool ConfirmDiscard();
+    // The editor's document or the block list changed since the last load or save.
+    bool Modified() const;
+    const TFileName& FileName() const { return fileName_; }
+    bool ContainerMode() const { return containerMode_; }
+
+    // ---- Parts ----
+    TEditorView& Editor() { return *editor_; }
+    TEditorDocument& Document() { return document_; }
+    TFileListForm& FileList() { return *fileList_; }
+    // The command of that object name ("FileSaveAction"); nullptr when none.
+    QAction* Action(const QString& name) const;
+    QMenu* LastUsedMenu() const { return lastUsedMenu_; }
+    QMenu* ObjectMenu() const { return objectMenu_; }
+    QMenu* CharacterSetMenu() const { return charsetMenu_; }
+    QComboBox* ZoomBox() const { return zoomBox_; }
+    const std::vector<QToolBar*>& ToolBars() const { return toolBars_; }
+
+    // The zoom factor 1..8 (the zoom box follows).
+    void SetZoom(int zoom);
+
+    // Refreshes the command states for the editor's state (after every key, mouse action,
+    // command and paint). Gives the Ctrl shortcuts only while the Sinclair keyboard emulation
+    // is not in force, since Ctrl is symbol shift then.
+    void UpdateCommands();
+    // Rebuilds the last used files menu from the settings' list.
+    void RebuildLastUsedMenu();
+
+    // The toolbar list, and "&Reactivate main menu bar" while the menu bar is hidden.
+    QMenu* createPopupMenu() override;
+
+signals:
+    // The close query was answered: the window closes now (settings can be written).
+    void closing();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    // Construction (mainform.cpp).
+    QAction* addCommand(const char* name, const QString& caption, QKeySequence shortcut = {});
+    QAction* addCheckCommand(const char* name, const QString& caption, QKeySequence shortcut = {});
+    QToolBar* addBar(const char* name, const QString& caption);
+    void adoptEditorAction(QAction* action, const char* name);
+    void buildFileMenu();
+    void buildEditMenu();
+    void buildViewMenu();
+    void buildTextMenu();
+    void buildColourMenus();
+    void buildBasicMenu();
+    void buildInsertMenu();
+    void buildObjectToolsOptionsHelpMenus();
+    void buildToolBars();
+    void connectFileList();
+    void setDefaultHooks();
+
+    // Commands (mainform_commands.cpp).
+    void runCommand(bool changed);
+    void insertControlCode();
+    void insertNumberCode();
+    void insertSpecialCharacter();
+    void insertBlock(bool coloured);
+    void editBlockBeforeCaret(bool coloured);
+    void insertScreenAsBlocks(bool coloured, int degrees);
+    void insertFileObject();
+    void changeFont();
+    void goToLineNumber();
+    void saveObjectAs();
+    void printPreview();
+    void aboutBox();
+    void refreshCharsetMenu();
+
+    // Files (mainform_files.cpp).
+    bool loadContainer(const QString& path, int block);
+    bool loadDocument(const QString& path, filetypes kind);
+    // Lists a block's bytes into the editor, replacing the document.
+    bool loadBlockIntoEditor(blocktypes type, std::string_view data);
+    // A new document was put into the editor: fresh history, layout, scrolled to the top.
+    void documentReplaced();
+    // An empty Text-mode document in the editor.
+    void clearEditor();
+    bool storeEditorContent(blocktypes type, bytestring& out);
+    bool saveTo(const std::string& path, filetypes kind);
+    bool saveInDialogMode();
+    void setContainerMode(bool on);
+    void fileSavedOrLoaded(const std::string& path);
+    void reloadCharsets();
+    void updateTitle();
+    QString openFilter() const;
+    QString saveFilter(QString* selected) const;
+    QString elided(const QString& text, int pixels) const;
+
+    TULAColorPalette palette_;
+    TEditorDocument document_;
+    TMessageBoxUserInterface messageBoxUi_;
+    TForwardingUserInterface ui_;
+    TEditorSettings settings_;
+    TFileName fileName_;
+    THostingMode hosting_ = THostingMode::hm_normal;
+    bool writeProtection_ = false;  // kept for the host tools; nothing in the editor reads it
+    TEditorView* editor_ = nullptr;
+    TFileListForm* fileList_ = nullptr;
+    QComboBox* zoomBox_ = nullptr;
+    QString programFolder_;
+    QString openFolder_;
+    QString insertFolder_;
+    bool containerMode_ = false;
+    bool containerChanged_ = false;
+    bool closing_ = false;
+    bool closeQuery_ = false;  // the close query's question is being asked
+
+    QMenu* lastUsedMenu_ = nullptr;
+    QMenu* objectMenu_ = nullptr;
+    QMenu* charsetMenu_ = nullptr;
+    QMenu* toolbarsMenu_ = nullptr;
+    QAction* mainMenuAction_ = nullptr;
+    QAction* reactivateMenuAction_ = nullptr;
+    std::vector<QToolBar*> toolBars_;
+    QHash<QString, QAction*> actions_;
+    TCtrlShortcuts ctrlShortcuts_;
+    std::vector<QAction*> charsetActions_;
+    std::vector<QAction*> wideActions_;
+    std::vector<QAction*> smallActions_;
+};
+
+}  // namespace qw

@@ -1,0 +1,59 @@
+// The main window's start-up and shut-down: command-line switches, reading and writing the
+// settings with the window and toolbar positions, and the options dialog.
+#include <QFileInfo>
+#include <QTimer>
+
+#include "gui/mainform.h"
+#include "platform/qsettingsstore.h"
+#include "windows/filelistform.h"
+#include "windows/optionsform.h"
+
+namespace qw {
+
+void TMainForm::Start(const TCommandLine& commandLine, const TSettingsStore& store, int block) {
+    writeProtection_ = WriteProtectionOf(commandLine);
+    SetHostingMode(HostingModeOf(commandLine));
+    ReadSettingsFrom(store);
+    if (commandLine.file.empty()) return;
+    const QString file = QString::fromStdString(commandLine.file);
+    QTimer::singleShot(0, this, [this, file, block] {
+        if (!QFileInfo(file).isFile()) {
+            ui_.error("File does not exist!");
+            return;
+        }
+        OpenFile(file, block);
+    });
+}
+
+void TMainForm::ReadSettingsFrom(const TSettingsStore& store) {
+    ReadSettings(store, hosting_, settings_);
+    ApplySettings();
+    ReadToolbarState(store, hosting_, *this);
+    // The stored state also says whether the block list window was shown; that follows the
+    // open file instead.
+    fileList_->setVisible(containerMode_);
+    if (const auto it = settings_.windows.find(kMainWindowName); it != settings_.windows.end())
+        ApplyWindowPlacement(*this, it->second);
+    // The block list window keeps its own rectangle while it floats; docked, the toolbar state
+    // places it.
+    if (const auto it = settings_.windows.find(kFileWindowName); it != settings_.windows.end() && fileList_->isFloating())
+        ApplyWindowPlacement(*fileList_, it->second);
+    RebuildLastUsedMenu();
+}
+
+void TMainForm::WriteSettingsTo(TSettingsStore& store, const std::string& programPath) const {
+    TEditorSettings settings = settings_;
+    settings.windows[kMainWindowName] = WindowPlacementOf(*this);
+    if (fileList_->isFloating()) settings.windows[kFileWindowName] = WindowPlacementOf(*fileList_);
+    WriteSettings(store, hosting_, settings, programPath);
+    WriteToolbarState(store, hosting_, *this);
+}
+
+void TMainForm::OptionsDialog() {
+    TOptionsForm form(this);
+    if (!form.Execute(settings_)) return;
+    ApplySettings();
+    editor_->setFocus();
+}
+
+}  // namespace qw
