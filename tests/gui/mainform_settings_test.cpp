@@ -13,6 +13,7 @@
 #include "platform/qsettingsstore.h"
 #include "support/recording_ui.h"
 #include "support/temp_folder.h"
+#include "support/paths.h"
 
 namespace qw {
 namespace {
@@ -38,7 +39,7 @@ protected:
 TEST_F(MainFormSettingsTest, QuotedPathWithBlanksAndDialogSwitchOpensThatFileInDialogMode) {
     const std::filesystem::path tape = folder.Path() / "my tapes" / "a program.tap";
     std::filesystem::create_directories(tape.parent_path());
-    std::filesystem::copy_file(QW_SOURCE_DATA_DIR "/sample.tap", tape);
+    std::filesystem::copy_file(qw::test::sourceDataDir() / "sample.tap", tape);
     const TCommandLine commandLine = ParseCommandLine(
         {"\"" + tape.string() + "\"", "/ASDIALOG=yes"}, [](const std::string& path) { return std::filesystem::is_regular_file(path); });
     auto settings = openSettings();

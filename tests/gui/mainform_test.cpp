@@ -48,7 +48,7 @@ std::filesystem::path makeTape(const test::TTempFolder& folder, const std::strin
         process.start(QStringLiteral("zmakebas"), {QStringLiteral("-o"), qs(tape), QString::fromStdString(listing)});
         if (process.waitForFinished(30000) && process.exitCode() == 0 && std::filesystem::exists(tape)) return tape;
     }
-    std::filesystem::copy_file(QW_SOURCE_DATA_DIR "/sample.tap", tape,
+    std::filesystem::copy_file(qw::test::sourceDataDir() / "sample.tap", tape,
                                std::filesystem::copy_options::overwrite_existing);
     return tape;
 }

@@ -25,7 +25,7 @@ TRun runQuillwork(const QStringList& arguments, const QProcessEnvironment& envir
                                                      QProcessEnvironment::systemEnvironment()) {
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QW_QUILLWORK_PATH), arguments);
+    process.start(QString::fromStdString(qw::test::quillworkPath().string()), arguments);
     TRun run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) return run;
     run.exitCode = process.exitCode();
@@ -33,7 +33,7 @@ TRun runQuillwork(const QStringList& arguments, const QProcessEnvironment& envir
     return run;
 }
 
-QString samplePath() { return QStringLiteral(QW_SOURCE_DATA_DIR "/sample.tap"); }
+QString samplePath() { return QString::fromStdString((qw::test::sourceDataDir() / "sample.tap").string()); }
 
 QRgb mostCommonColour(const QImage& image) {
     QHash<QRgb, int> counts;

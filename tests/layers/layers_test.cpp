@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/paths.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -39,7 +41,7 @@ std::string FolderOf(const fs::path& root, const fs::path& file) {
 }
 
 TEST(Layers, NoFileIncludesAFolderAboveOrBesideItsOwn) {
-    const fs::path root = QW_SOURCE_DIR;
+    const fs::path root = qw::test::sourceDir();
     const std::regex include(R"re(^\s*#\s*include\s*"([^"/]+)/[^"]*")re");
     std::vector<std::string> faults;
     for (const char* top : {"src", "app", "cli"}) {

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-namespace qw::test {
+#include "support/paths.h"
 
-inline std::filesystem::path corpusDir() { return std::filesystem::path(QW_CORPUS_DIR); }
+namespace qw::test {
 
 inline bool haveCorpus() { return std::filesystem::is_directory(corpusDir()); }
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "support/paths.h"
+
 namespace qw::test {
 
 struct TRunResult {
@@ -17,7 +19,7 @@ struct TRunResult {
 // Runs qw with the given arguments (shell-quoted by the caller); standard error is dropped
 // unless the arguments redirect it.
 inline TRunResult RunQw(const std::string& args) {
-    std::string command = std::string("\"") + QW_CLI_PATH + "\" " + args;
+    std::string command = "\"" + qwPath().string() + "\" " + args;
     if (args.find("2>") == std::string::npos) command += " 2>/dev/null";
     TRunResult result;
     FILE* pipe = popen(command.c_str(), "r");
