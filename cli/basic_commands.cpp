@@ -22,9 +22,9 @@ public:
     }
 };
 
-int verifyFile(const std::string& path, TTerminalUserInterface& ui) {
+int verifyFile(const std::string& path, const std::string& member, TTerminalUserInterface& ui) {
     TSpectrumFile file;
-    if (!LoadDocument(path, file, ui)) return 1;
+    if (!LoadDocument(path, file, ui, member)) return 1;
     int checked = 0, failed = 0;
     for (int i = 0; i < file.GetBlockCount(); ++i) {
         const blocktypes type = file.GetBlockType(i);
@@ -56,9 +56,9 @@ int verifyFile(const std::string& path, TTerminalUserInterface& ui) {
     return failed == 0 ? 0 : 1;
 }
 
-int listProgram(const std::string& path, int block, TTerminalUserInterface& ui) {
+int listProgram(const std::string& path, const std::string& member, int block, TTerminalUserInterface& ui) {
     TSpectrumFile file;
-    if (!LoadDocument(path, file, ui)) return 1;
+    if (!LoadDocument(path, file, ui, member)) return 1;
     if (block < 0) {
         block = file.FindBlockOfType(0, programblock);
         if (block < 0) {
@@ -82,15 +82,19 @@ TCommand listCommand(CLI::App& app) {
     sub->add_option("FILE", *file, "A Spectrum file")->required();
     sub->add_option("-b,--block", *block, "The program's data block, as `qw blocks` lists them from 0 "
                                           "(default: the first program)");
-    return {sub, [file, block](TTerminalUserInterface& ui) { return listProgram(*file, *block, ui); }};
+    auto member = std::make_shared<std::string>();
+    AddMemberOption(*sub, *member);
+    return {sub, [file, member, block](TTerminalUserInterface& ui) { return listProgram(*file, *member, *block, ui); }};
 }
 
 TCommand verifyCommand(CLI::App& app) {
     auto* sub = app.add_subcommand("verify", "Check that editing leaves every program and variables block as it is: "
                                              "list each into the editor, tokenize it back and compare");
     auto file = std::make_shared<std::string>();
+    auto member = std::make_shared<std::string>();
     sub->add_option("FILE", *file, "A Spectrum file")->required();
-    return {sub, [file](TTerminalUserInterface& ui) { return verifyFile(*file, ui); }};
+    AddMemberOption(*sub, *member);
+    return {sub, [file, member](TTerminalUserInterface& ui) { return verifyFile(*file, *member, ui); }};
 }
 
 }  // namespace qw::cli

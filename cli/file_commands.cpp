@@ -13,9 +13,9 @@
 namespace qw::cli {
 namespace {
 
-int listBlocks(const std::string& path, TTerminalUserInterface& ui) {
+int listBlocks(const std::string& path, const std::string& member, TTerminalUserInterface& ui) {
     TSpectrumFile document;
-    if (!LoadDocument(path, document, ui)) return 1;
+    if (!LoadDocument(path, document, ui, member)) return 1;
     std::string out;
     for (int i = 0; i < document.GetBlockCount(); ++i) {
         out += document.GetBlockNumberText(i);
@@ -31,15 +31,17 @@ int listBlocks(const std::string& path, TTerminalUserInterface& ui) {
     return 0;
 }
 
-int convertFile(const std::string& in, const std::string& outPath, TTerminalUserInterface& ui) {
+int convertFile(const std::string& in, const std::string& member, const std::string& outPath,
+                TTerminalUserInterface& ui) {
     TSpectrumFile document;
-    if (!LoadDocument(in, document, ui)) return 1;
+    if (!LoadDocument(in, document, ui, member)) return 1;
     return SaveBlockList(document, outPath, ui) ? 0 : 1;
 }
 
-int extractBlock(const std::string& path, int block, const std::string& outPath, TTerminalUserInterface& ui) {
+int extractBlock(const std::string& path, const std::string& member, int block, const std::string& outPath,
+                 TTerminalUserInterface& ui) {
     TSpectrumFile document;
-    if (!LoadDocument(path, document, ui)) return 1;
+    if (!LoadDocument(path, document, ui, member)) return 1;
     if (block < 0 || block >= document.GetBlockCount()) {
         ui.error("No block " + std::to_string(block) + ": the file has " + std::to_string(document.GetBlockCount()) +
                  " blocks (0 to " + std::to_string(document.GetBlockCount() - 1) + ")");
@@ -58,8 +60,10 @@ TCommand blocksCommand(CLI::App& app) {
     auto* sub = app.add_subcommand("blocks", "List the blocks of a file, one tab-separated line each: number, type, "
                                              "description 1 and 2, length, load address, skip, expand, CRC, pause");
     auto file = std::make_shared<std::string>();
+    auto member = std::make_shared<std::string>();
     sub->add_option("FILE", *file, "A Spectrum file")->required();
-    return {sub, [file](TTerminalUserInterface& ui) { return listBlocks(*file, ui); }};
+    AddMemberOption(*sub, *member);
+    return {sub, [file, member](TTerminalUserInterface& ui) { return listBlocks(*file, *member, ui); }};
 }
 
 TCommand convertCommand(CLI::App& app) {
@@ -67,8 +71,10 @@ TCommand convertCommand(CLI::App& app) {
     auto in = std::make_shared<std::string>();
     auto out = std::make_shared<std::string>();
     sub->add_option("IN", *in, "The file to read")->required();
+    auto member = std::make_shared<std::string>();
     sub->add_option("OUT", *out, "The file to write (replaced only when writing succeeds)")->required();
-    return {sub, [in, out](TTerminalUserInterface& ui) { return convertFile(*in, *out, ui); }};
+    AddMemberOption(*sub, *member);
+    return {sub, [in, member, out](TTerminalUserInterface& ui) { return convertFile(*in, *member, *out, ui); }};
 }
 
 TCommand extractCommand(CLI::App& app) {
@@ -78,8 +84,12 @@ TCommand extractCommand(CLI::App& app) {
     auto block = std::make_shared<int>(-1);
     sub->add_option("FILE", *file, "A Spectrum file")->required();
     sub->add_option("-b,--block", *block, "The block's index, as `qw blocks` lists them from 0")->required();
+    auto member = std::make_shared<std::string>();
     sub->add_option("-o,--output", *out, "The file to write")->required();
-    return {sub, [file, block, out](TTerminalUserInterface& ui) { return extractBlock(*file, *block, *out, ui); }};
+    AddMemberOption(*sub, *member);
+    return {sub, [file, member, block, out](TTerminalUserInterface& ui) {
+                return extractBlock(*file, *member, *block, *out, ui);
+            }};
 }
 
 }  // namespace qw::cli

@@ -1,10 +1,16 @@
 #include "loading.h"
 
+#include <CLI/CLI.hpp>
+
+#include <vector>
+
+#include "archives/archive.h"
 #include "library/dispatch.h"
 
 namespace qw::cli {
+namespace {
 
-bool LoadDocument(const std::string& path, TSpectrumFile& document, TTerminalUserInterface& ui) {
+bool loadFile(const std::string& path, TSpectrumFile& document, TTerminalUserInterface& ui) {
     filetypes kind = KindFromFileName(path);
     if (!CanLoadKind(kind)) {
         ui.error("File extension " + std::string(FileNameExtension(path)) + " not supported. File not loaded!");
@@ -19,6 +25,45 @@ bool LoadDocument(const std::string& path, TSpectrumFile& document, TTerminalUse
     }
     document.SplitDataBlocks(true);
     return true;
+}
+
+// The member to load: the one named, else the only one the editor opens. Empty after a message.
+std::string chooseMember(const TArchiveSource& source, const std::string& requested, TTerminalUserInterface& ui) {
+    if (!requested.empty()) return requested;
+    std::vector<TArchiveMember> members;
+    if (ListArchiveMembers(source, ArchiveMemberPatterns(), members, &ui) != ar_ok) return {};
+    if (members.size() == 1) return members.front().name;
+    std::string names;
+    for (const TArchiveMember& member : members) names += "\n  " + member.name;
+    ui.error("The archive " + source.name + " holds " + std::to_string(members.size()) +
+             " files that can be opened; choose one with --member NAME:" + names);
+    return {};
+}
+
+}  // namespace
+
+bool LoadDocument(const std::string& path, TSpectrumFile& document, TTerminalUserInterface& ui,
+                  const std::string& member) {
+    if (!IsArchivePath(path)) {
+        if (!member.empty()) {
+            ui.error("--member needs an archive; " + path + " is not one");
+            return false;
+        }
+        return loadFile(path, document, ui);
+    }
+    const TArchiveSource source = TArchiveSource::File(path);
+    const std::string chosen = chooseMember(source, member, ui);
+    if (chosen.empty()) return false;
+    TTemporaryFolder folder;
+    std::string extracted;
+    if (ExtractArchiveMember(source, chosen, folder.Path(), extracted, &ui) != ar_ok) return false;
+    return loadFile(extracted, document, ui);
+}
+
+void AddMemberOption(CLI::App& command, std::string& member) {
+    command.add_option("-m,--member", member,
+                       "For an archive (ZIP, RAR, 7z, LHA, TAR, GZ, ...): the file inside it, by its name as "
+                       "stored (default: the only file in it that the editor opens)");
 }
 
 }  // namespace qw::cli

@@ -1,4 +1,5 @@
-// Loading a file as the block list window does: the reader, then the analysis pass.
+// Loading a file as the block list window does: the reader, then the analysis pass. An archive
+// is opened through one of its members, extracted into a private temporary folder for the load.
 #pragma once
 
 #include <string>
@@ -6,9 +7,18 @@
 #include "library/spectrumfile.h"
 #include "terminal_ui.h"
 
+namespace CLI {
+class App;
+}
+
 namespace qw::cli {
 
-// False, after a message, when the file cannot be loaded.
-bool LoadDocument(const std::string& path, TSpectrumFile& document, TTerminalUserInterface& ui);
+// False, after a message, when the file cannot be loaded. For an archive, `member` names the
+// member to load; when empty, the only member the editor can open is taken.
+bool LoadDocument(const std::string& path, TSpectrumFile& document, TTerminalUserInterface& ui,
+                  const std::string& member = {});
+
+// Adds the option "--member NAME" (a file inside an archive) to a command.
+void AddMemberOption(CLI::App& command, std::string& member);
 
 }  // namespace qw::cli
