@@ -155,7 +155,9 @@ int main(int argc, char** argv) {
     qw::TCommandLine commandLine = qw::ParseCommandLine(
         arguments, [](const std::string& path) { return QFileInfo(QString::fromStdString(path)).isFile(); });
     const QString programFolder = QCoreApplication::applicationDirPath();
-    if (commandLine.file.empty()) commandLine.file = samplePath(programFolder).toStdString();
+    // An editing dialog waits for the block of the tool that started it instead of the sample.
+    if (commandLine.file.empty() && (rendering || qw::HostingModeOf(commandLine) != qw::THostingMode::hm_dialog))
+        commandLine.file = samplePath(programFolder).toStdString();
     const QString file = QString::fromStdString(commandLine.file);
 
     if (rendering) {
@@ -177,6 +179,9 @@ int main(int argc, char** argv) {
     qw::TQSettingsStore store(settings);
     qw::TMainForm window(programFolder);
     window.Start(commandLine, store, block);
+    // The family's tools find this editor (or, as an editing dialog, the tool that started it
+    // finds this process) under its socket name.
+    window.ListenForSiblings();
     if (parser.isSet(sinclairOption)) window.Settings().useSinclairFont = true;
     if (parser.isSet(zoomOption)) window.Settings().zoom = zoom;
     if (parser.isSet(sinclairOption) || parser.isSet(zoomOption)) window.ApplySettings();

@@ -24,6 +24,7 @@
 #include "document/items.h"
 #include "editor/documentfiles.h"
 #include "windows/filelistform.h"
+#include "windows/openzipfileform.h"
 
 namespace qw {
 namespace {
@@ -83,6 +84,7 @@ TMainForm::TMainForm(const QString& programFolder, QWidget* parent)
     buildToolBars();
     connectFileList();
     setDefaultHooks();
+    setDefaultLinkHooks();
 
     fileName_.OnChange = [this] { updateTitle(); };
     fileName_.SetNew(qwefile);
@@ -597,6 +599,10 @@ void TMainForm::setDefaultHooks() {
         defaultSuffix(dialog.selectedNameFilter());
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
         return dialog.selectedFiles().first();
+    };
+    chooseArchiveMember = [this](const QString& archive, const std::vector<TArchiveMember>& members) {
+        TOpenZipFileForm form(this);
+        return form.Execute(archive, members);
     };
     chooseNewFile = [this](filetypes initial) {
         TNewFileForm form(this);

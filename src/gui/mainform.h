@@ -13,7 +13,9 @@
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QString>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 #include <functional>
@@ -23,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "archives/archive.h"
 #include "common/bytes.h"
 #include "common/userinterface.h"
 #include "document/document.h"
@@ -34,6 +37,7 @@
 #include "gui/editorview.h"
 #include "library/blocktypes.h"
 #include "library/filekinds.h"
+#include "links/exchange.h"
 #include "platform/messageboxui.h"
 #include "windows/newfileform.h"
 
@@ -62,6 +66,11 @@ public:
     // Dialog mode: receives the edited program or variables area when the editing is accepted.
     // Its presence means that there is a host.
     std::function<bool(blocktypes type, const bytestring& data)> sendToHost;
+    // The member of an archive to open, from the chooser; empty when cancelled.
+    std::function<QString(const QString& archive, const std::vector<TArchiveMember>& members)> chooseArchiveMember;
+    // Sends a block to a family tool (starting it when asked); false when no tool took it.
+    std::function<bool(int tool, std::string_view descriptor, std::string_view data, bool startIfMissing)>
+        sendToSibling;
 
     // Messages and questions go here; nullptr restores the message boxes.
     void SetUserInterface(TUserInterface* ui);
@@ -88,6 +97,19 @@ public:
     void WriteSettingsTo(TSettingsStore& store, const std::string& programPath) const;
     // The options dialog; its values are applied at once.
     void OptionsDialog();
+
+    // ---- Links to other programs (mainform_links.cpp) ----
+    // Answers the family's tools under `name` (default: the name of this editor, or of this
+    // process in dialog mode). False when the name is taken by another running editor.
+    bool ListenForSiblings(const QString& name = {});
+    TExchangeServer* Exchange() const { return exchange_; }
+    // Handles a record another tool sent on connection `from`.
+    void ReceiveRecord(TExchangeConnection* from, const TDecodedRecord& decoded);
+    // The send-to commands: the program or variables area to tool `tool`.
+    void SendToSibling(int tool);
+    // Run file and Execute object with the applications table.
+    void RunFile();
+    void ExecuteObject();
 
     // ---- Files ----
     // Opens a file: a container into the block list window (with block `block` open when it
@@ -196,6 +218,16 @@ private:
     QString openFilter() const;
     QString saveFilter(QString* selected) const;
     QString elided(const QString& text, int pixels) const;
+    // Extracts the chosen member of an archive; its path, or empty when nothing is to be opened.
+    QString extractArchiveMember(const QString& archive, std::unique_ptr<QTemporaryDir>& folder);
+
+    // Links (mainform_links.cpp).
+    void receiveBlock(TExchangeConnection* from, const TDecodedRecord& decoded);
+    bool listReceived(blocktypes type, std::string_view data, int undoKind);
+    void closeRequest();
+    void setDefaultLinkHooks();
+    // Edits block `row` of the open file in family tool `tool`, hosted in a dialog.
+    void modifyWithTool(int tool, int row);
 
     TULAColorPalette palette_;
     TEditorDocument document_;
@@ -215,6 +247,14 @@ private:
     bool containerChanged_ = false;
     bool closing_ = false;
     bool closeQuery_ = false;  // the close query's question is being asked
+
+    TExchangeServer* exchange_ = nullptr;
+    QPointer<TExchangeConnection> host_;  // dialog mode: the tool whose block is edited
+    int closeRequests_ = 0;               // close requests being handled
+    // The private folder of the open archive member, and the archive it came from.
+    std::unique_ptr<QTemporaryDir> archiveFolder_;
+    QString archivePath_;
+    std::unique_ptr<QTemporaryDir> objectFolder_;  // objects written for Execute object
 
     QMenu* lastUsedMenu_ = nullptr;
     QMenu* objectMenu_ = nullptr;

@@ -20,9 +20,8 @@ namespace {
 // Commands whose work belongs to parts of the program that are not there yet: present in the
 // menus, never enabled.
 const char* const unavailableCommands[] = {
-    "RunFileAction",       "SyntaxCheckAction",     "ScanVariablesAction", "EditSearchReplaceAction",
-    "SendToBrickmereAction", "SendToGlimmerdAction", "KeyboardAction",
-    "ExecuteObjectAction", "HelpContextAction",     "RenumberAction",
+    "SyntaxCheckAction", "ScanVariablesAction", "EditSearchReplaceAction",
+    "KeyboardAction",    "HelpContextAction",   "RenumberAction",
 };
 
 }  // namespace
@@ -44,6 +43,9 @@ void TMainForm::UpdateCommands() {
     enable("FileSaveAction", !dialog && Modified());
     enable("ShowFileAction", !dialog && containerMode_);
     lastUsedMenu_->menuAction()->setEnabled(!dialog && !settings_.lastUsedFiles.Empty());
+    enable("RunFileAction", !dialog && (Modified() || fileName_.Saveable()));
+    enable("SendToBrickmereAction", !text && containerMode_);
+    enable("SendToGlimmerdAction", !text && containerMode_);
 
     // Editing.
     enable("searchlinenumberAction", !text);

@@ -53,7 +53,10 @@ QString TMainForm::openFilter() const {
     TFileTypeSet kinds = documentKinds;
     for (int kind = 0; kind < filetypeCount; ++kind)
         if (CanLoadKind(filetypes(kind))) kinds.set(std::size_t(kind));
-    return qtFilters(FileFilterEntries(kinds, CategoryBit(fc_allsupported) | CategoryBit(fc_allfiles), sf_supported))
+    // Archives open through one of their members.
+    return qtFilters(FileFilterEntries(kinds,
+                                       CategoryBit(fc_allsupported) | CategoryBit(fc_archive) | CategoryBit(fc_allfiles),
+                                       sf_supported))
         .join(QStringLiteral(";;"));
 }
 
@@ -121,8 +124,13 @@ bool TMainForm::OpenFile(const QString& path, int block) {
     if (path.isEmpty()) return false;
     const QFileInfo info(path);
     if (!info.isFile()) return false;
+    // A member of an archive is chosen and extracted first, then opened in its place.
+    std::unique_ptr<QTemporaryDir> memberFolder;
+    const bool archive = IsArchivePath(info.fileName().toStdString());
+    const std::string file =
+        archive ? extractArchiveMember(info.absoluteFilePath(), memberFolder).toStdString() : info.absoluteFilePath().toStdString();
+    if (file.empty()) return false;
     if (!ConfirmDiscard()) return false;
-    const std::string file = info.absoluteFilePath().toStdString();
     const filetypes kind = KindFromFileName(file);
     bool opened = false;
     if (IsDocumentKind(kind)) {
@@ -132,8 +140,34 @@ bool TMainForm::OpenFile(const QString& path, int block) {
     } else {
         ui_.error("File extension " + std::string(FileNameExtension(file)) + " not supported. File not loaded!");
     }
+    if (opened && archive) {
+        // Saving asks for a name; the last used list and the Open dialog remember the archive.
+        fileName_.Set(file, fileName_.Kind(), true);
+        std::vector<std::string> paths = settings_.lastUsedFiles.Paths();
+        std::erase(paths, file);
+        settings_.lastUsedFiles.Assign(paths);
+        fileSavedOrLoaded(info.absoluteFilePath().toStdString());
+        archiveFolder_ = std::move(memberFolder);
+        archivePath_ = info.absoluteFilePath();
+    } else if (opened) {
+        archiveFolder_.reset();
+        archivePath_.clear();
+    }
     editor_->CommandDone(false);
     return opened;
+}
+
+QString TMainForm::extractArchiveMember(const QString& archive, std::unique_ptr<QTemporaryDir>& folder) {
+    const TArchiveSource source = TArchiveSource::File(archive.toStdString());
+    std::vector<TArchiveMember> members;
+    if (ListArchiveMembers(source, ArchiveMemberPatterns(), members, &ui_) != ar_ok) return {};
+    const QString member = chooseArchiveMember(archive, members);
+    if (member.isEmpty()) return {};
+    folder = std::make_unique<QTemporaryDir>();
+    const std::string path = folder->isValid() ? folder->path().toStdString() : std::string();
+    std::string extracted;
+    if (ExtractArchiveMember(source, member.toStdString(), path, extracted, &ui_) != ar_ok) return {};
+    return QString::fromStdString(extracted);
 }
 
 bool TMainForm::loadContainer(const QString& path, int block) {

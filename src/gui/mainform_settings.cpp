@@ -1,8 +1,10 @@
 // The main window's start-up and shut-down: command-line switches, reading and writing the
 // settings with the window and toolbar positions, and the options dialog.
 #include <QFileInfo>
+#include <QSettings>
 #include <QTimer>
 
+#include "editor/applications.h"
 #include "gui/mainform.h"
 #include "platform/qsettingsstore.h"
 #include "windows/filelistform.h"
@@ -50,8 +52,14 @@ void TMainForm::WriteSettingsTo(TSettingsStore& store, const std::string& progra
 }
 
 void TMainForm::OptionsDialog() {
-    TOptionsForm form(this);
-    if (!form.Execute(settings_)) return;
+    TOptionsForm form(this, programFolder_);
+    // The applications table is the family's, in its own store.
+    QSettings store(QString::fromLatin1(kApplicationsOrganisation), QString::fromLatin1(kApplicationsApplication));
+    TQSettingsStore applicationsStore(store);
+    TApplicationsTable applications;
+    applications.Load(applicationsStore, FindFuse());
+    if (!form.Execute(settings_, applications)) return;
+    applications.Save(applicationsStore);
     ApplySettings();
     editor_->setFocus();
 }

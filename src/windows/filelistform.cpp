@@ -178,6 +178,25 @@ TFileListForm::TFileListForm(TUserInterface& ui, QWidget* parent) : QDockWidget(
     toolBar_->addSeparator();
     explodeAction_ = addCommand(QStringLiteral("Explode block"), QStringLiteral("ExplodeAction"),
                                 BlockCommandIcon(TBlockCommandIcon::ci_explode), &TFileListForm::explodeBlock);
+    // Editing the selected block in a family tool (Quillwork 4, Colourcrafter 3, Forgemark 7).
+    toolBar_->addSeparator();
+    const struct {
+        const char* caption;
+        const char* name;
+        int tool;
+    } modifiers[] = {{"Edit with Quillwork", "ModifyWithQuillworkAction", 4},
+                     {"Edit with Colourcrafter", "ModifyWithColourcrafterAction", 3},
+                     {"Edit with Forgemark", "ModifyWithForgemarkAction", 7}};
+    for (const auto& modifier : modifiers) {
+        QAction* action = addCommand(QString::fromLatin1(modifier.caption), QString::fromLatin1(modifier.name),
+                                     QIcon(), nullptr);
+        const int tool = modifier.tool;
+        connect(action, &QAction::triggered, this, [this, tool] {
+            const std::vector<int> rows = Selection();
+            if (rows.size() == 1 && OnModifyWithTool) OnModifyWithTool(tool, rows.front());
+        });
+        modifyActions_.push_back(action);
+    }
 
     // The clipboard commands and Delete act only while the list has the focus, so that they
     // never take the keys from the editor.
@@ -302,6 +321,7 @@ void TFileListForm::UpdateActions() {
     moveUpAction_->setEnabled(states.moveUp);
     moveDownAction_->setEnabled(states.moveDown);
     explodeAction_->setEnabled(states.explode);
+    for (QAction* action : modifyActions_) action->setEnabled(OnModifyWithTool && Selection().size() == 1);
     const bool programs = InBlockArray(control_->allowedTypes, programblock);
     createProgramHeaderAction_->setVisible(programs);
     createProgramBlockAction_->setVisible(programs);

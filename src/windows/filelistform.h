@@ -44,6 +44,8 @@ public:
 
     // Called when the window is closed by the user (the main window unchecks its toggle).
     std::function<void()> OnWindowClose;
+    // Edit block `row` in family tool `tool` hosted in a dialog (the Modify-with commands).
+    std::function<void(int tool, int row)> OnModifyWithTool;
 
     // ---- Called by the main window ----
     bool LoadContainerFile(const QString& path, bool implodeTzxGroups, filetypes* kind = nullptr);
@@ -116,6 +118,7 @@ private:
     QAction* explodeAction_ = nullptr;
     QAction* createTimexScreensAction_ = nullptr;
     QAction* createIfliScreensAction_ = nullptr;
+    std::vector<QAction*> modifyActions_;
     TBlockComposerForm* composer_ = nullptr;
     QTimer* updateTimer_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "windows/optionsform.h"
 
+#include "windows/executionoptionsform.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -8,6 +10,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace qw {
@@ -43,7 +46,7 @@ void selectFont(QComboBox& box, const std::string& name) {
 
 }  // namespace
 
-TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent) {
+TOptionsForm::TOptionsForm(QWidget* parent, const QString& programFolder) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Options"));
 
     undoRange_ = spinBox(kMinUndoRange, kMaxUndoRange, this);
@@ -88,13 +91,21 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    auto* general = new QWidget(this);
+    auto* generalLayout = new QVBoxLayout(general);
+    generalLayout->addWidget(editing);
+    generalLayout->addWidget(numerator);
+    generalLayout->addWidget(fonts);
+    generalLayout->addWidget(windowsCursor_);
+    generalLayout->addWidget(implodeTzxGroups_);
+    generalLayout->addStretch(1);
+    applications_ = new TExecutionOptionsForm(programFolder, this);
+    auto* pages = new QTabWidget(this);
+    pages->addTab(general, QStringLiteral("Editor"));
+    pages->addTab(applications_, QStringLiteral("Applications"));
+
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(editing);
-    layout->addWidget(numerator);
-    layout->addWidget(fonts);
-    layout->addWidget(windowsCursor_);
-    layout->addWidget(implodeTzxGroups_);
-    layout->addStretch(1);
+    layout->addWidget(pages, 1);
     layout->addWidget(buttons);
 
     SetValues(TEditorSettings());
@@ -135,6 +146,13 @@ bool TOptionsForm::Execute(TEditorSettings& settings) {
     SetValues(settings);
     if (exec() != QDialog::Accepted) return false;
     GetValues(settings);
+    return true;
+}
+
+bool TOptionsForm::Execute(TEditorSettings& settings, TApplicationsTable& applications) {
+    applications_->SetTable(applications);
+    if (!Execute(settings)) return false;
+    applications = applications_->Table();
     return true;
 }
 
