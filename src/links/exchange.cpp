@@ -108,12 +108,12 @@ TExchangeServer::TExchangeServer(QObject* parent) : QObject(parent), server_(new
 }
 
 bool TExchangeServer::Listen(const QString& name) {
-    if (server_->listen(name)) return true;
-    if (server_->serverError() != QAbstractSocket::AddressInUseError) return false;
-    // Someone still answers there: that tool keeps the name.
+    // Someone still answers there: that tool keeps the name. (Listening with user-only access
+    // puts a new socket in place of an old one, so this cannot be left to listen() itself.)
     QLocalSocket probe;
     probe.connectToServer(name);
     if (probe.waitForConnected(kConnectWaitMs)) return false;
+    // A socket left behind by a tool that ended.
     QLocalServer::removeServer(name);
     return server_->listen(name);
 }

@@ -14,9 +14,11 @@
 #include <string>
 
 #include "basic/bastext.h"
+#include "editor/blockedit.h"
 #include "gui/mainform.h"
 #include "library/spectrumfile.h"
 #include "links/siblings.h"
+#include "windows/filelistform.h"
 #include "support/recording_ui.h"
 #include "support/temp_folder.h"
 
@@ -49,6 +51,10 @@ protected:
         auto window = std::make_unique<TMainForm>(QString());
         window->SetUserInterface(&ui);
         window->SetHostingMode(mode);
+        // New files get their program header without the composer dialog.
+        window->FileList().Control().OnComposeHeader = [](const std::string&, const TBlockArray& types) {
+            return std::optional<THeaderChoice>(THeaderChoice{types.front(), "received", 0});
+        };
         return window;
     }
     QString socketName(const char* name) const { return QString::fromStdString((folder.Path() / name).string()); }
