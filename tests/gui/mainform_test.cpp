@@ -295,7 +295,8 @@ TEST_F(MainFormTest, UnsupportedExtensionIsReportedAndTheFileStaysOpen) {
     ASSERT_TRUE(window->OpenFile(qs(tape)));
     const std::string before = documentText(window->Document());
     const QString title = window->windowTitle();
-    for (const char* name : {"picture.xyz", "archive.zip", "noextension"}) {
+    // (Archives open through the chooser: see mainform_archive_test.cpp.)
+    for (const char* name : {"picture.xyz", "noextension"}) {
         SCOPED_TRACE(name);
         ui.messages.clear();
         const std::string path = folder.Write(name, "some bytes");
@@ -548,7 +549,7 @@ TEST_F(MainFormTest, CommandStatesFollowTheEditorMode) {
         {"FileSaveAsAction", true, true},
         {"RenumberAction", false, false},
         {"SyntaxCheckAction", false, false},
-        {"SendToBrickmereAction", false, false},
+        {"SendToBrickmereAction", false, true},  // Basic mode with a block file open
         {"EditColouredBlockAction", false, false},  // no block before the caret
     };
     const auto check = [&](bool basic) {
@@ -633,7 +634,7 @@ TEST_F(MainFormTest, ObjectMenuShowsForASelectedObjectWhichSavesToAFile) {
     document.SetSelection({1, 0}, {1 + length, 0});
     window->UpdateCommands();
     EXPECT_TRUE(window->ObjectMenu()->menuAction()->isVisible());
-    EXPECT_FALSE(action("ExecuteObjectAction")->isEnabled());
+    EXPECT_TRUE(action("ExecuteObjectAction")->isEnabled());
 
     saveAnswer = qs(folder.Path() / "out.bin");
     action("SaveObjectAsAction")->trigger();
