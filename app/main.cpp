@@ -9,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -168,6 +169,14 @@ int main(int argc, char** argv) {
         }
         return qw::RenderToFile(request);
     }
+
+    // The desktop shell matches the window with quillwork.desktop; the icon comes from the
+    // icon theme when one is installed there, else from the sizes built into the program.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillwork"));
+    QIcon builtInIcon;
+    for (const QString& name : QDir(QStringLiteral(":/icons")).entryList())
+        builtInIcon.addFile(QStringLiteral(":/icons/") + name);
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quillwork"), builtInIcon));
 
     QSettings settings(QString::fromLatin1(qw::kSettingsOrganisation), QString::fromLatin1(qw::kSettingsApplication));
     qw::TQSettingsStore store(settings);

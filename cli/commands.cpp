@@ -4,10 +4,12 @@ namespace qw::cli {
 
 TCommand blocksCommand(CLI::App& app);
 TCommand checkCommand(CLI::App& app);
+TCommand completionCommand(CLI::App& app);
 TCommand convertCommand(CLI::App& app);
 TCommand extractCommand(CLI::App& app);
 TCommand keyboardCommand(CLI::App& app);
 TCommand listCommand(CLI::App& app);
+TCommand manualCommand(CLI::App& app);
 TCommand newCommand(CLI::App& app);
 TCommand numberCommand(CLI::App& app);
 TCommand pictureCommand(CLI::App& app);
@@ -23,9 +25,10 @@ TCommand renameCommand(CLI::App& app);
 
 const std::vector<TCommandSetup>& allCommands() {
     static const std::vector<TCommandSetup> commands = {
-        blocksCommand,  convertCommand, extractCommand, listCommand,  verifyCommand,  renumberCommand,
-        numberCommand,  searchCommand,  replaceCommand, keyboardCommand, newCommand,  pictureCommand,
-        checkCommand,   scanCommand,    addCommand,     deleteCommand,  moveCommand, renameCommand};
+        blocksCommand,  convertCommand, extractCommand, listCommand,     verifyCommand,     renumberCommand,
+        numberCommand,  searchCommand,  replaceCommand, keyboardCommand, newCommand,        pictureCommand,
+        checkCommand,   scanCommand,    addCommand,     deleteCommand,   moveCommand,       renameCommand,
+        completionCommand, manualCommand};
     return commands;
 }
 

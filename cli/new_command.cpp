@@ -2,12 +2,11 @@
 // program or an auto loader, an empty formatted disk image, or a disk with an auto loader.
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "commands.h"
+#include "common/datafiles.h"
 #include "common/format.h"
 #include "library/blocklist.h"
 #include "library/dispatch.h"
@@ -34,13 +33,6 @@ constexpr std::array<TFormatName, 8> kFormatNames = {{
     {"ss80", trdformat_ss80tracks},
     {"ss40", trdformat_ss40tracks},
 }};
-
-// The folder of the running program, where the Beta BASIC images are looked for first.
-std::string programFolder() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : self.parent_path().string();
-}
 
 // The disk format --format names for the kind (its first one without --format); noblock for
 // kinds that are no disk. False, after a message, for a name the kind does not have.
@@ -102,7 +94,7 @@ int newFile(const std::string& path, const std::string& formatName, const std::s
         document.AddBlock(programblock, {}, 0, 0);
     }
     if (loader != lk_none) {
-        const TLoaderImages images(DefaultLoaderImageFolders(programFolder()));
+        const TLoaderImages images(DefaultLoaderImageFolders(ProgramFolder()));
         if (!BuildLoader(document, loader, images, ui, programName)) return 1;
     }
     return control.SaveBlockList(path) ? 0 : 1;

@@ -11,6 +11,8 @@ packages=(
   clang libclang-rt-dev
   pasmo libz80ex-dev
   zmakebas fuse-emulator-utils libdsk-utils cpmtools
+  librsvg2-bin scdoc file dpkg-dev
+  desktop-file-utils appstream shared-mime-info lintian man-db zsh
 )
 
 missing=()

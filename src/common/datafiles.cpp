@@ -11,8 +11,19 @@ std::vector<std::string> DataFolders(const std::string& programFolder) {
         folders.push_back(programFolder);
         folders.push_back((std::filesystem::path(programFolder) / "data").string());
     }
-    folders.push_back(QW_DATA_DIR);
+    // An installed program uses its own data only, never a source tree elsewhere.
+    const std::string installed = InstalledDataFolder(programFolder);
+    std::error_code error;
+    if (!installed.empty() && std::filesystem::is_directory(installed, error))
+        folders.push_back(installed);
+    else
+        folders.push_back(QW_DATA_DIR);
     return folders;
+}
+
+std::string InstalledDataFolder(const std::string& programFolder) {
+    if (programFolder.empty()) return {};
+    return (std::filesystem::path(programFolder) / QW_INSTALLED_DATA_DIR).lexically_normal().string();
 }
 
 std::string ProgramFolder() {

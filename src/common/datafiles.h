@@ -8,9 +8,15 @@
 namespace qw {
 
 // The folders searched for a shipped file, in order: the program's folder, its data/
-// subfolder, and the data/ folder of the source tree the program was built from (so that a
-// program run from its build tree finds them).
+// subfolder, then the installed data folder (InstalledDataFolder) when it exists, else the
+// data/ folder of the source tree the program was built from (so that a program run from its
+// build tree finds them).
 std::vector<std::string> DataFolders(const std::string& programFolder);
+
+// Where an installation puts the shipped files, found from the program's folder:
+// <prefix>/share/quillwork for a program in <prefix>/bin, so that an installed tree still
+// finds them after it is moved. Empty when programFolder is empty.
+std::string InstalledDataFolder(const std::string& programFolder);
 
 // The folder of the running program; empty when it cannot be found out.
 std::string ProgramFolder();

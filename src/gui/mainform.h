@@ -288,7 +288,8 @@ private:
     void setContainerMode(bool on);
     void fileSavedOrLoaded(const std::string& path);
     void reloadCharsets();
-    // The Beta BASIC images of the auto loaders: beside the program, then in the user's data folder.
+    // The Beta BASIC images of the auto loaders: beside the program, in the user's data folder,
+    // then in the installed data folder (DefaultLoaderImageFolders).
     static TLoaderImages loaderImages();
     void updateTitle();
     QString openFilter() const;

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "basic/bastext.h"
+#include "common/datafiles.h"
 #include "common/format.h"
 #include "library/disks/mgt.h"
 #include "library/spectrumfile.h"
@@ -337,6 +338,7 @@ std::vector<std::string> DefaultLoaderImageFolders(const std::string& programFol
     else if (const char* home = std::getenv("HOME"); home && *home)
         data = std::filesystem::path(home) / ".local" / "share";
     if (!data.empty()) folders.push_back((data / "Tarnhollow" / "Quillwork").string());
+    if (!programFolder.empty()) folders.push_back(InstalledDataFolder(programFolder));
     return folders;
 }
 

@@ -102,8 +102,10 @@ bytestring LoadingPicture();
 std::string_view LoaderImageFileName(TLoaderImage image);
 int LoaderImageSize(TLoaderImage image);
 
-// The folders searched for user-supplied images, in order: the program's folder, then the
-// user's data folder ($XDG_DATA_HOME, else ~/.local/share, then "Tarnhollow/Quillwork").
+// The folders searched for user-supplied images, in order: the program's folder, the user's
+// data folder ($XDG_DATA_HOME, else ~/.local/share, then "Tarnhollow/Quillwork"), then the
+// installed data folder (<prefix>/share/quillwork, for images an administrator puts there for
+// every user).
 std::vector<std::string> DefaultLoaderImageFolders(const std::string& programFolder);
 
 // Reads the images from a list of folders; the first folder holding a file of the name decides.

@@ -1,5 +1,6 @@
 // Files shipped with the program in data/, for the windows: the lookup of common/datafiles.h
-// (beside the program, in a data folder beside it, or in the source tree it was built from).
+// (beside the program, in a data folder beside it, then in the installed data folder or, for a
+// program in its build tree, the source tree).
 #pragma once
 
 #include <QString>
@@ -7,8 +8,7 @@
 namespace qw {
 
 // The path of a shipped file or folder (`relative` to data/, "help/index.html"), from the
-// first of: programFolder/relative, programFolder/data/relative, the source tree's
-// data/relative. Empty when none exists.
+// first of the folders that DataFolders(programFolder) lists. Empty when none exists.
 QString FindDataPath(const QString& programFolder, const QString& relative);
 
 }  // namespace qw

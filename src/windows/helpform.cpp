@@ -50,7 +50,8 @@ bool THelpForm::ShowTopic(const QString& topic) {
     } else {
         browser_->setHtml(QStringLiteral("<h2>The user guide was not found</h2><p>The page %1 is not in the "
                                          "folder of the user guide (%2). The guide ships in the folder "
-                                         "<tt>data/help</tt> beside the program.</p>")
+                                         "<tt>share/quillwork/help</tt> of the installation (<tt>data/help</tt> "
+                                         "beside the program).</p>")
                               .arg(page.toHtmlEscaped(),
                                    folder_.isEmpty() ? QStringLiteral("none found") : folder_.toHtmlEscaped()));
     }
