@@ -1,6 +1,5 @@
 // qw blocks, convert, extract: the file library on the command line.
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "library/dispatch.h"
 #include "library/spectrumfile.h"
 #include "loading.h"
+#include "output.h"
 
 namespace qw::cli {
 namespace {
@@ -35,28 +35,20 @@ int listBlocks(const std::string& path, const std::string& member, TTerminalUser
 
 int convertFile(const std::string& in, const std::string& member, const std::string& outPath,
                 TTerminalUserInterface& ui) {
+    if (!OutputIsNotInput(in, outPath, ui)) return 1;
     TSpectrumFile document;
-    bool damaged = false;
-    if (!LoadDocument(in, document, ui, member, &damaged)) return 1;
-    std::error_code error;
-    if (damaged && std::filesystem::equivalent(in, outPath, error)) {
-        ui.error("Not written over " + in + ": the file could be read only in part");
-        return 1;
-    }
+    if (!LoadDocument(in, document, ui, member)) return 1;
     return SaveBlockList(document, outPath, ui) ? 0 : 1;
 }
 
 int extractBlock(const std::string& path, const std::string& member, int number, const std::string& outPath,
                  TTerminalUserInterface& ui) {
+    if (!OutputIsNotInput(path, outPath, ui)) return 1;
     TSpectrumFile document;
     if (!LoadDocument(path, document, ui, member)) return 1;
     bytestring data;
     if (!BlockNumberData(document, number, data, ui)) return 1;
-    if (!WriteFileSafely(outPath, data)) {
-        ui.error("Could not write file to disk!");
-        return 1;
-    }
-    return 0;
+    return SaveFile(outPath, data, ui) ? 0 : 1;
 }
 
 }  // namespace
