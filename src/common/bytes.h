@@ -42,6 +42,11 @@ inline void appendDWordLE(bytestring& s, std::uint32_t value) {
     appendWordLE(s, value >> 16);
 }
 
+inline void putWordLE(bytestring& s, std::size_t offset, unsigned value) {
+    s[offset] = static_cast<char>(value & 0xFF);
+    s[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
 inline void putDWordLE(bytestring& s, std::size_t offset, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) s[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
