@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_tapes.h"
 #include "library/spectrumfile.h"
 #include "library/tap.h"
 
@@ -14,41 +15,19 @@ namespace {
 
 using qw::bytestring;
 
-void appendRecord(bytestring& tape, int flag, const bytestring& data) {
-    qw::appendWordLE(tape, static_cast<unsigned>(data.size() + 2));
-    qw::appendByte(tape, static_cast<unsigned>(flag));
-    tape += data;
-    qw::appendByte(tape, qw::TapeChecksum(flag, data));
-}
-
-bytestring header(int type, int length, int param1, int param2) {
-    bytestring h;
-    qw::appendByte(h, static_cast<unsigned>(type));
-    h += "BENCH     ";
-    qw::appendWordLE(h, static_cast<unsigned>(length));
-    qw::appendWordLE(h, static_cast<unsigned>(param1));
-    qw::appendWordLE(h, static_cast<unsigned>(param2));
-    return h;
-}
-
-bytestring filler(std::size_t n, unsigned seed) {
-    bytestring s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 31 + seed) & 0xFF);
-    return s;
-}
-
 // About 4 MB: program header and data (program and variables), screen header and data,
 // code header and data, repeated.
 const bytestring& largeTape() {
     static const bytestring tape = [] {
         bytestring t;
         for (unsigned i = 0; t.size() < 4u << 20; ++i) {
-            appendRecord(t, 0, header(0, 3000, 10, 2500));
-            appendRecord(t, 255, filler(3000, i));
-            appendRecord(t, 0, header(3, 6912, 16384, 32768));
-            appendRecord(t, 255, filler(6912, i + 1));
-            appendRecord(t, 0, header(3, 1000, 40000, 32768));
-            appendRecord(t, 255, filler(1000, i + 2));
+            using namespace qw::bench;
+            AppendTapRecord(t, 0, TapeHeader(0, "BENCH", 3000, 10, 2500));
+            AppendTapRecord(t, 255, Filler(3000, i));
+            AppendTapRecord(t, 0, TapeHeader(3, "BENCH", 6912, 16384, 32768));
+            AppendTapRecord(t, 255, Filler(6912, i + 1));
+            AppendTapRecord(t, 0, TapeHeader(3, "BENCH", 1000, 40000, 32768));
+            AppendTapRecord(t, 255, Filler(1000, i + 2));
         }
         return t;
     }();

@@ -22,14 +22,20 @@ int listBlocks(const std::string& path, const std::string& member, TTerminalUser
     if (!LoadDocument(path, document, ui, member)) return 1;
     std::string out;
     for (int i = 0; i < document.GetBlockCount(); ++i) {
-        out += document.GetBlockNumberText(i);
+        const TBlockRow row = document.GetBlockRow(i);
+        out += row.caption;
         out += '\t';
-        out += BlockTypeName(document.GetBlockType(i));
-        for (int field = df_description1; field <= df_pause; ++field) {
+        out += BlockTypeName(row.type);
+        for (const std::string& field : row.columns) {
             out += '\t';
-            out += Cp1252ToUtf8(document.GetDescriptorField(i, field));
+            out += Cp1252ToUtf8(field);
         }
         out += '\n';
+        // Written in large pieces: few writes, and a listing of many blocks never whole in memory.
+        if (out.size() >= (1u << 20)) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;

@@ -10,7 +10,7 @@ packages=(
   fonts-liberation2
   clang libclang-rt-dev
   pasmo libz80ex-dev
-  zmakebas fuse-emulator-utils libdsk-utils cpmtools
+  zmakebas fuse-emulator-utils libdsk-utils cpmtools hyperfine time
   librsvg2-bin scdoc file dpkg-dev
   desktop-file-utils appstream shared-mime-info lintian man-db zsh
 )

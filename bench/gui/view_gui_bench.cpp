@@ -1,5 +1,6 @@
 // Drawing the editor document with Qt (offscreen platform): the layout pass of a long listing,
 // a full repaint of an 800 x 600 view, and one typed character with its layout and repaint.
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -126,7 +127,7 @@ BENCHMARK(BM_TypeCharacter)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);  // widgets for the window benchmarks
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -332,6 +332,9 @@ TFormatArgs CleanFormatArgs(const TFormatArgs& args) {
 }
 
 std::optional<std::string> ParseParameters(std::string_view format, std::string_view text) {
+    // A format of literal text alone reads no values: the text must begin with it.
+    if (format.find('%') == std::string_view::npos)
+        return text.starts_with(format) ? std::optional<std::string>(std::in_place) : std::nullopt;
     const std::vector<TPiece> pieces = SplitFormat(format);
     if (auto values = TParameterMatcher(pieces, text, true).Run()) return values;
     return TParameterMatcher(pieces, text, false).Run();

@@ -30,20 +30,27 @@ bool ReadWholeFile(const std::string& path, bytestring& bytes, std::string* reas
     };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail(errno);
+    // A regular file is read straight into the string at its size, without a copy; what
+    // follows (the file grew, or its size is not known) is read on in steps.
+    const auto readSome = [fd](char* into, std::size_t size) {
+        ssize_t n;
+        do n = ::read(fd, into, size);
+        while (n < 0 && errno == EINTR);
+        return n;
+    };
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t filled = 0;
+    ssize_t n = 1;
+    while (filled < bytes.size() && (n = readSome(bytes.data() + filled, bytes.size() - filled)) > 0)
+        filled += static_cast<std::size_t>(n);
+    bytes.resize(filled);
     std::array<char, 1 << 16> buffer{};
-    while (true) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;  // a folder opens, then fails on reading
-            ::close(fd);
-            return fail(error);
-        }
-        bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    while (n > 0 && (n = readSome(buffer.data(), buffer.size())) > 0) bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    if (n < 0) {
+        const int error = errno;  // a folder opens, then fails on reading
+        ::close(fd);
+        return fail(error);
     }
     ::close(fd);
     return true;

@@ -1,5 +1,7 @@
 #include "common/text.h"
 
+#include <algorithm>
+
 namespace qw {
 
 namespace {
@@ -38,6 +40,9 @@ int UnicodeToCp1252(char32_t character) {
 }
 
 std::string Cp1252ToUtf8(std::string_view text) {
+    // ASCII is the same in both.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) appendUtf8(out, Cp1252ToUnicode(c));

@@ -1,6 +1,7 @@
 #include "library/spectrumfile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <atomic>
 #include <cctype>
 #include <istream>
@@ -72,14 +73,146 @@ blocktypes ValidType(blocktypes type) {
     return static_cast<int>(type) < blocktypeCount ? type : noblock;
 }
 
-std::string NumberText(int number) { return Format("%4.4d", {number}); }
+// "%4.4d": at least four digits, after the sign.
+std::string NumberText(int number) {
+    std::array<char, 16> digits{};
+    const auto magnitude = number < 0 ? -static_cast<long long>(number) : static_cast<long long>(number);
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), magnitude).ptr;
+    const std::size_t count = static_cast<std::size_t>(end - digits.data());
+    std::string text(number < 0 ? "-" : "");
+    if (count < 4) text.append(4 - count, '0');
+    text.append(digits.data(), count);
+    return text;
+}
 
 int PauseOf(const std::string& text) {
     const auto value = ParseInteger(text);
     return value ? *value : -1;
 }
 
+// The value of a field text that is a number as the store writes it (decimal digits, no sign
+// or leading zero); -1 for any other text.
+int PlainNumber(std::string_view text) {
+    if (text.empty() || text.size() > 9 || (text.size() > 1 && text[0] == '0')) return -1;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// "%08X".
+std::string CrcValueText(std::uint32_t value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 15];
+    return text;
+}
+
+// The value of a CRC text as the store writes it (8 upper-case hexadecimal digits).
+std::optional<std::uint32_t> CrcTextValue(std::string_view text) {
+    if (text.size() != 8) return std::nullopt;
+    std::uint32_t value = 0;
+    for (const char c : text) {
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0) return std::nullopt;
+        value = value << 4 | static_cast<std::uint32_t>(digit);
+    }
+    return value;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Blocks
+
+TSpectrumFile::TBlockTexts& TSpectrumFile::TBlock::Texts() {
+    // Texts shared with a copy of the block are copied before they change.
+    if (!texts || texts.use_count() > 1) texts = std::make_shared<TBlockTexts>(texts ? *texts : TBlockTexts{});
+    return const_cast<TBlockTexts&>(*texts);
+}
+
+std::string_view TSpectrumFile::TBlock::Description1() const {
+    return texts && texts->ownDescription ? std::string_view(texts->description1) : BlockTypeDescription(type).part1;
+}
+
+std::string_view TSpectrumFile::TBlock::Description2() const {
+    return texts && texts->ownDescription ? std::string_view(texts->description2) : BlockTypeDescription(type).part2;
+}
+
+void TSpectrumFile::TBlock::SetDescriptions(std::string description1, std::string description2) {
+    const TBlockDescription entry = BlockTypeDescription(type);
+    if (description1 == entry.part1 && description2 == entry.part2) {
+        if (!texts || !texts->ownDescription) return;
+        TBlockTexts& own = Texts();
+        own.ownDescription = false;
+        own.description1.clear();
+        own.description2.clear();
+        return;
+    }
+    TBlockTexts& own = Texts();
+    own.ownDescription = true;
+    own.description1 = std::move(description1);
+    own.description2 = std::move(description2);
+}
+
+void TSpectrumFile::TBlock::SetType(blocktypes newType) {
+    // The descriptions stay what they are, also when they were the old type's own.
+    if (newType != type && !(texts && texts->ownDescription)) {
+        std::string d1(Description1()), d2(Description2());
+        type = newType;
+        SetDescriptions(std::move(d1), std::move(d2));
+    }
+    type = newType;
+}
+
+std::string TSpectrumFile::TBlock::PauseText() const {
+    if (texts && texts->pause) return *texts->pause;
+    return pause < 0 ? std::string{} : std::to_string(pause);
+}
+
+int TSpectrumFile::TBlock::PauseValue() const { return texts && texts->pause ? PauseOf(*texts->pause) : pause; }
+
+void TSpectrumFile::TBlock::SetPauseText(std::string text) {
+    const int value = PlainNumber(text);
+    if (value >= 0 || text.empty()) {
+        pause = value;
+        if (texts && texts->pause) Texts().pause.reset();
+        return;
+    }
+    pause = -1;
+    Texts().pause = std::move(text);
+}
+
+void TSpectrumFile::TBlock::FixCrc() const {
+    if (crcState != cs_pending) return;
+    const std::size_t n = std::min(data.size(), static_cast<std::size_t>(length));
+    crcValue = Crc32(std::string_view(data).substr(0, n));
+    crcState = cs_value;
+}
+
+std::string TSpectrumFile::TBlock::CrcText() const {
+    FixCrc();
+    switch (crcState) {
+        case cs_value: return CrcValueText(crcValue);
+        case cs_text: return texts && texts->crc ? *texts->crc : std::string{};
+        default: return {};
+    }
+}
+
+void TSpectrumFile::TBlock::SetCrcText(std::string text) {
+    if (texts && texts->crc) Texts().crc.reset();
+    if (text.empty()) {
+        crcState = cs_empty;
+    } else if (const auto value = CrcTextValue(text)) {
+        crcValue = *value;
+        crcState = cs_value;
+    } else {
+        crcState = cs_text;
+        Texts().crc = std::move(text);
+    }
+}
 
 void SetMetaFileCodec(TMetaFileCodec codec) { CodecSlot() = std::move(codec); }
 
@@ -152,9 +285,19 @@ TBlockChanges TSpectrumFile::TakeChanges() {
 // ---------------------------------------------------------------------------------------------
 // Descriptions and descriptors
 
+namespace {
+
+bool HasConversion(const TBlockDescription& entry) {
+    return entry.part1.find('%') != std::string_view::npos || entry.part2.find('%') != std::string_view::npos;
+}
+
+}  // namespace
+
 std::pair<std::string, std::string> TSpectrumFile::FormatDescription(blocktypes type, const TFormatArgs& args) {
     const TBlockDescription entry = BlockTypeDescription(type);
     if (!entry.present) return {};
+    // Most data blocks have a description without values, which is its own text.
+    if (args.empty() && !HasConversion(entry)) return {std::string(entry.part1), std::string(entry.part2)};
     std::string format(entry.part1);
     format.push_back('\0');
     format.append(entry.part2);
@@ -169,6 +312,12 @@ std::optional<std::string> TSpectrumFile::DescriptionParams(blocktypes type, std
                                                             std::string_view description2) {
     const TBlockDescription entry = BlockTypeDescription(type);
     if (!entry.present) return std::string{};
+    // A description without values holds no parameters; it must still read as its format
+    // (descriptions hold no byte 0, so the parts compare one by one).
+    if (!HasConversion(entry)) {
+        if (description1 == entry.part1 && description2.starts_with(entry.part2)) return std::string{};
+        return std::nullopt;
+    }
     std::string format(entry.part1);
     format.push_back('\0');
     format.append(entry.part2);
@@ -179,27 +328,24 @@ std::optional<std::string> TSpectrumFile::DescriptionParams(blocktypes type, std
 }
 
 void TSpectrumFile::RefreshCrc(TBlock& block) {
-    if (block.length > 0 && !block.data.empty()) {
-        const std::size_t n = std::min(block.data.size(), static_cast<std::size_t>(block.length));
-        block.crc = CrcText(std::string_view(block.data).substr(0, n));
-    } else {
-        block.crc.clear();
-    }
+    if (block.texts && block.texts->crc) block.SetCrcText({});
+    block.crcState = block.length > 0 && !block.data.empty() ? cs_pending : cs_empty;
 }
 
 TSpectrumFile::TBlock TSpectrumFile::MakeBlock(blocktypes type, const TFormatArgs& args, int pause, bytestring data,
                                                int length) {
     TBlock block;
     block.type = ValidType(type);
-    auto [d1, d2] = FormatDescription(block.type, args);
-    block.description1 = std::move(d1);
-    block.description2 = std::move(d2);
+    if (!args.empty() || HasConversion(BlockTypeDescription(block.type))) {
+        auto [d1, d2] = FormatDescription(block.type, args);
+        block.SetDescriptions(std::move(d1), std::move(d2));
+    }
     if (!data.empty())
         block.length = static_cast<int>(std::min<std::size_t>(data.size(), std::numeric_limits<int>::max()));
     else
         block.length = length < 0 ? -1 : 0;
     block.data = std::move(data);
-    if (pause >= 0) block.pause = std::to_string(pause);
+    block.pause = pause < 0 ? -1 : pause;
     RefreshCrc(block);
     return block;
 }
@@ -208,14 +354,14 @@ std::string TSpectrumFile::FieldText(const TBlock& block, int field) {
     switch (field) {
         case df_type: return std::to_string(static_cast<int>(block.type));
         case df_number: return NumberText(block.number);
-        case df_description1: return block.description1;
-        case df_description2: return block.description2;
+        case df_description1: return std::string(block.Description1());
+        case df_description2: return std::string(block.Description2());
         case df_length: return block.length < 0 ? std::string{} : std::to_string(block.length);
         case df_loadaddress: return block.loadAddress < 0 ? std::string{} : std::to_string(block.loadAddress);
         case df_skip: return block.skip == 0 ? std::string{} : std::to_string(block.skip);
         case df_expand: return block.expand < 0 ? std::string{} : std::to_string(block.expand);
-        case df_crc: return block.crc;
-        case df_pause: return block.pause;
+        case df_crc: return block.CrcText();
+        case df_pause: return block.PauseText();
         default: return {};
     }
 }
@@ -242,14 +388,14 @@ TSpectrumFile::TBlock TSpectrumFile::ParseDescriptor(std::string_view descriptor
     if (const auto type = number(df_type); type && *type >= 0 && *type < blocktypeCount)
         block.type = static_cast<blocktypes>(*type);
     block.number = number(df_number).value_or(0);
-    block.description1 = CleanControlChars(fields[df_description1 - 1]);
-    block.description2 = CleanControlChars(fields[df_description2 - 1]);
+    block.SetDescriptions(CleanControlChars(fields[df_description1 - 1]),
+                          CleanControlChars(fields[df_description2 - 1]));
     if (const auto v = number(df_length); v && *v >= 0) block.length = *v;
     if (const auto v = number(df_loadaddress); v && *v >= 0) block.loadAddress = *v;
     block.skip = number(df_skip).value_or(0);
     if (const auto v = number(df_expand); v && *v >= 0) block.expand = *v;
-    block.crc = CleanControlChars(fields[df_crc - 1]);
-    block.pause = CleanControlChars(fields[df_pause - 1]);
+    block.SetCrcText(CleanControlChars(fields[df_crc - 1]));
+    block.SetPauseText(CleanControlChars(fields[df_pause - 1]));
     return block;
 }
 
@@ -319,8 +465,7 @@ void TSpectrumFile::DeleteMarked(const std::vector<bool>& marked) {
     }
     if (firstMarked == n) return;
     // Every group that goes completely lowers the numbers of all blocks after it by one.
-    std::vector<TBlock> kept;
-    kept.reserve(n);
+    std::deque<TBlock> kept;
     int lowered = 0;
     std::size_t i = 0;
     while (i < n) {
@@ -355,6 +500,15 @@ int TSpectrumFile::HighestBlockNumber() const {
 
 int TSpectrumFile::InsertBlock(int index, blocktypes type, const TFormatArgs& args, int pause, bytestring data,
                                int length, bool joinPrevious) {
+    if (index < 0 || index >= GetBlockCount()) {
+        // Appending, as readers do block by block: the block is made in its place.
+        const int number = HighestBlockNumber() + (joinPrevious ? 0 : 1);
+        blocks_.push_back(MakeBlock(type, args, pause, std::move(data), length));
+        blocks_.back().number = number;
+        if (highestValid_) highest_ = std::max(highest_, number);
+        StructureChanged(GetBlockCount() - 1);
+        return number;
+    }
     std::vector<TBlock> one;
     one.push_back(MakeBlock(type, args, pause, std::move(data), length));
     return InsertBlocksAt(index, std::move(one), {joinPrevious});
@@ -404,20 +558,20 @@ bool TSpectrumFile::GetBlockType(int index, blocktypes& type) const {
 bool TSpectrumFile::GetBlock(int index, TBlockContent& out, int defaultLength) const {
     if (!Valid(index)) return false;
     const TBlock& block = blocks_[index];
-    auto params = DescriptionParams(block.type, block.description1, block.description2);
+    auto params = DescriptionParams(block.type, block.Description1(), block.Description2());
     if (!params) return false;
     out.type = block.type;
     out.params = std::move(*params);
     out.data = block.data;
     out.length = block.length < 0 ? defaultLength : block.length;
-    out.pause = PauseOf(block.pause);
+    out.pause = block.PauseValue();
     return true;
 }
 
 bool TSpectrumFile::GetBlockParams(int index, blocktypes& type, std::string& params) const {
     if (!Valid(index)) return false;
     const TBlock& block = blocks_[index];
-    auto parsed = DescriptionParams(block.type, block.description1, block.description2);
+    auto parsed = DescriptionParams(block.type, block.Description1(), block.Description2());
     if (!parsed) return false;
     type = block.type;
     params = std::move(*parsed);
@@ -426,7 +580,7 @@ bool TSpectrumFile::GetBlockParams(int index, blocktypes& type, std::string& par
 
 bool TSpectrumFile::GetBlockParams(int index, blocktypes& type, std::string& params, int& pause) const {
     if (!GetBlockParams(index, type, params)) return false;
-    pause = PauseOf(blocks_[index].pause);
+    pause = blocks_[index].PauseValue();
     return true;
 }
 
@@ -471,18 +625,20 @@ int TSpectrumFile::GetSkip(int index) const { return Valid(index) ? blocks_[inde
 
 int TSpectrumFile::GetExpand(int index) const { return Valid(index) ? blocks_[index].expand : -1; }
 
-std::string TSpectrumFile::GetPauseText(int index) const { return Valid(index) ? blocks_[index].pause : std::string{}; }
+std::string TSpectrumFile::GetPauseText(int index) const {
+    return Valid(index) ? blocks_[index].PauseText() : std::string{};
+}
 
-int TSpectrumFile::GetPause(int index) const { return Valid(index) ? PauseOf(blocks_[index].pause) : -1; }
+int TSpectrumFile::GetPause(int index) const { return Valid(index) ? blocks_[index].PauseValue() : -1; }
 
-std::string TSpectrumFile::GetCrcText(int index) const { return Valid(index) ? blocks_[index].crc : std::string{}; }
+std::string TSpectrumFile::GetCrcText(int index) const { return Valid(index) ? blocks_[index].CrcText() : std::string{}; }
 
 std::string TSpectrumFile::GetDescription1(int index) const {
-    return Valid(index) ? blocks_[index].description1 : std::string{};
+    return Valid(index) ? std::string(blocks_[index].Description1()) : std::string{};
 }
 
 std::string TSpectrumFile::GetDescription2(int index) const {
-    return Valid(index) ? blocks_[index].description2 : std::string{};
+    return Valid(index) ? std::string(blocks_[index].Description2()) : std::string{};
 }
 
 std::string TSpectrumFile::GetDescriptor(int index) const {
@@ -509,7 +665,7 @@ TBlockRow TSpectrumFile::GetBlockRow(int index) const {
 
 void TSpectrumFile::SetBlockType(int index, blocktypes type) {
     if (!Valid(index)) return;
-    blocks_[index].type = ValidType(type);
+    blocks_[index].SetType(ValidType(type));
     Changed(index);
 }
 
@@ -531,12 +687,14 @@ void TSpectrumFile::SetBlockData(int index, bytestring data) {
 
 void TSpectrumFile::SetBlockDataPointer(int index, bytestring data) {
     if (!Valid(index)) return;
+    blocks_[index].FixCrc();  // the CRC field stays that of the bytes it had
     blocks_[index].data = std::move(data);
     Changed(index);
 }
 
 bytestring TSpectrumFile::TakeBlockData(int index) {
     if (!Valid(index)) return {};
+    blocks_[index].FixCrc();  // the CRC field stays that of the bytes it had
     bytestring data = std::move(blocks_[index].data);
     blocks_[index].data.clear();
     Changed(index);
@@ -569,19 +727,19 @@ void TSpectrumFile::SetLoadAddressOfNumber(int number, int address) {
 
 void TSpectrumFile::SetDescription1(int index, std::string_view text) {
     if (!Valid(index)) return;
-    blocks_[index].description1 = CleanControlChars(text);
+    blocks_[index].SetDescription1(CleanControlChars(text));
     Changed(index);
 }
 
 void TSpectrumFile::SetDescription2(int index, std::string_view text) {
     if (!Valid(index)) return;
-    blocks_[index].description2 = CleanControlChars(text);
+    blocks_[index].SetDescription2(CleanControlChars(text));
     Changed(index);
 }
 
 void TSpectrumFile::ResetDescription1(int index) {
     if (!Valid(index)) return;
-    blocks_[index].description1 = std::string(BlockTypeDescription(blocks_[index].type).part1);
+    blocks_[index].SetDescription1(std::string(BlockTypeDescription(blocks_[index].type).part1));
     Changed(index);
 }
 
@@ -599,7 +757,7 @@ void TSpectrumFile::SetExpand(int index, int value) {
 
 void TSpectrumFile::SetPauseText(int index, std::string_view text) {
     if (!Valid(index)) return;
-    blocks_[index].pause = CleanControlChars(text);
+    blocks_[index].SetPauseText(CleanControlChars(text));
     Changed(index);
 }
 
@@ -829,7 +987,7 @@ bool TSpectrumFile::RewriteHeader(int headerIndex, int first, int second) {
     if (!program && !InBlockArray(kCodeHeaders, type)) return false;
     const long long total = program ? static_cast<long long>(first) + second : second;
     if (first < 0 || second < 0 || total > 65535 || (!program && first > 65535)) return false;
-    const auto params = DescriptionParams(type, header.description1, header.description2);
+    const auto params = DescriptionParams(type, header.Description1(), header.Description2());
     if (!params) return false;
     std::vector<std::string> values = SplitParams(*params);
     const std::size_t firstValue = program && InBlockArray(kLineProgramHeaders, type) ? 2 : 1;
@@ -900,8 +1058,7 @@ bool TSpectrumFile::RewriteHeader(int headerIndex, int first, int second) {
             args.emplace_back(values[i]);
     }
     auto [d1, d2] = FormatDescription(type, args);
-    header.description1 = std::move(d1);
-    header.description2 = std::move(d2);
+    header.SetDescriptions(std::move(d1), std::move(d2));
     header.data = std::move(bytes);
     RefreshCrc(header);
     Changed(headerIndex);
@@ -971,7 +1128,7 @@ std::vector<TSpectrumFile::TBlock> TSpectrumFile::MakeParts(const std::vector<in
     }
     if (parts.empty()) return parts;
     parts.front().loadAddress = loadAddress < 0 ? -1 : loadAddress;
-    parts.back().pause = CleanControlChars(pauseText);
+    parts.back().SetPauseText(CleanControlChars(pauseText));
     ok = true;
     return parts;
 }
@@ -1016,7 +1173,7 @@ std::optional<std::vector<TSpectrumFile::TBlock>> TSpectrumFile::ProgramParts(in
         types = {programblock, varsblock};
     }
     bool ok = false;
-    std::vector<TBlock> parts = MakeParts(sizes, types, allowEmpty, block.pause, block.loadAddress,
+    std::vector<TBlock> parts = MakeParts(sizes, types, allowEmpty, block.PauseText(), block.loadAddress,
                                           static_cast<int>(length), block.data, ok);
     if (!ok) return std::nullopt;
     return parts;
@@ -1076,7 +1233,7 @@ std::optional<std::vector<TSpectrumFile::TBlock>> TSpectrumFile::MemoryMapParts(
     if (cursor != dataEnd) return std::nullopt;
     bool ok = false;
     std::vector<TBlock> parts =
-        MakeParts(sizes, types, false, block.pause, startAddress, static_cast<int>(length), block.data, ok);
+        MakeParts(sizes, types, false, block.PauseText(), startAddress, static_cast<int>(length), block.data, ok);
     if (!ok) return std::nullopt;
     return parts;
 }
@@ -1149,10 +1306,7 @@ int TSpectrumFile::SplitDataBlocks(bool includeMetaBlocks) {
     }
     int lastSplit = -1;
     if (!splits.empty()) {
-        std::vector<TBlock> result;
-        std::size_t added = 0;
-        for (const auto& split : splits) added += split.second.size() - 1;
-        result.reserve(blocks_.size() + added);
+        std::deque<TBlock> result;
         std::size_t next = 0;
         for (std::size_t k = 0; k < blocks_.size(); ++k) {
             if (next < splits.size() && splits[next].first == static_cast<int>(k)) {
@@ -1183,12 +1337,12 @@ std::optional<TMergedData> TSpectrumFile::MergeDataPartRun(int index, bool repla
     merged.data.reserve(total);
     for (int i = run.first; i <= run.last; ++i) merged.data += blocks_[i].data;
     merged.loadAddress = blocks_[run.first].loadAddress;
-    merged.pauseText = blocks_[run.last].pause;
+    merged.pauseText = blocks_[run.last].PauseText();
     merged.pause = PauseOf(merged.pauseText);
     if (replace) {
         TBlock block = MakeBlock(standardblock, {}, -1, merged.data, 0);
         block.loadAddress = merged.loadAddress;
-        block.pause = merged.pauseText;
+        block.SetPauseText(merged.pauseText);
         block.number = blocks_[run.first].number;
         blocks_.erase(blocks_.begin() + run.first, blocks_.begin() + run.last + 1);
         blocks_.insert(blocks_.begin() + run.first, std::move(block));
@@ -1307,10 +1461,9 @@ void TSpectrumFile::RenumberRamPage(int page, int newPage) {
     if (index < 0 || type == noblock) return;
     // The description names the page, so it follows the type.
     TBlock& block = blocks_[index];
-    block.type = type;
+    block.SetType(type);
     auto [d1, d2] = FormatDescription(type, {});
-    block.description1 = std::move(d1);
-    block.description2 = std::move(d2);
+    block.SetDescriptions(std::move(d1), std::move(d2));
     Changed(index);
 }
 

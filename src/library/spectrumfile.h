@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -330,19 +331,51 @@ public:
                                                         std::string_view description2);
 
 private:
-    struct TBlock {
-        blocktypes type = noblock;
-        int number = 0;
+    // Texts of a block that its type, pause and CRC value do not give: descriptions formatted
+    // with values or set by hand, a pause or CRC field that is no plain number. Most data blocks
+    // have none, which keeps a tape of many blocks small. Copies of a block share them.
+    struct TBlockTexts {
+        bool ownDescription = false;  // else the descriptions are the type's own texts
         std::string description1;
         std::string description2;
+        std::optional<std::string> pause;
+        std::optional<std::string> crc;
+    };
+
+    // How field 9 is held: empty, to be computed from the data when first asked for (a
+    // conversion never asks), a computed value, or a text of its own.
+    enum TCrcState : std::uint8_t { cs_empty, cs_pending, cs_value, cs_text };
+
+    struct TBlock {
+        blocktypes type = noblock;  // changed only through SetType, which keeps the descriptions
+        int number = 0;
         int length = -1;       // -1: no length field
         int loadAddress = -1;  // -1: none
         int skip = 0;          // 0: none
         int expand = -1;       // -1: none
-        std::string crc;
-        std::string pause;     // field 10 as text
+        int pause = -1;        // field 10 when it is a plain number; -1: empty (or a text)
+        mutable std::uint32_t crcValue = 0;
+        mutable TCrcState crcState = cs_empty;
         bytestring data;
+        std::shared_ptr<const TBlockTexts> texts;
         std::uint64_t id = NewBlockId();
+
+        std::string_view Description1() const;
+        std::string_view Description2() const;
+        void SetDescriptions(std::string description1, std::string description2);
+        void SetDescription1(std::string text) { SetDescriptions(std::move(text), std::string(Description2())); }
+        void SetDescription2(std::string text) { SetDescriptions(std::string(Description1()), std::move(text)); }
+        void SetType(blocktypes newType);
+        std::string PauseText() const;
+        int PauseValue() const;  // -1 when empty or no number
+        void SetPauseText(std::string text);
+        std::string CrcText() const;
+        void SetCrcText(std::string text);
+        // The CRC of the data as it is now (computed now when still pending).
+        void FixCrc() const;
+
+    private:
+        TBlockTexts& Texts();
     };
 
     static std::uint64_t NewBlockId();
@@ -373,7 +406,9 @@ private:
     void NoteStructure(int fromRow);
     void Notify();
 
-    std::vector<TBlock> blocks_;
+    // A deque: a tape of hundreds of thousands of blocks grows without moving them, and
+    // without holding the old and the new array at once.
+    std::deque<TBlock> blocks_;
     bool modified_ = false;
     std::uint64_t revision_ = 0;  // counts changes, so batches can tell whether anything changed
     int updateCount_ = 0;

@@ -1133,9 +1133,14 @@ std::uint8_t WriteTzxBlocks(const TSpectrumFile& document, bytestring& out, TTzx
 
 std::uint8_t SaveTzx(const TSpectrumFile& document, bytestring& out, TTzxWriteState& state,
                      const TSaveOptions& options) {
+    // The file is about the blocks' bytes and a few bytes of each block's fields: reserved at
+    // once, it is written without growing (and copying) on the way.
+    std::size_t estimate = kTzxHeaderSize;
+    for (int i = 0; i < document.GetBlockCount(); ++i) estimate += document.GetBlockData(i).size() + 20;
     const auto write = [&](TPass& pass) {
         state = TTzxWriteState{};
         out.clear();
+        out.reserve(estimate);
         out += kTzxSignature;
         appendByte(out, kTzxEndOfText);
         appendByte(out, 1);

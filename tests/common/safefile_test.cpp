@@ -211,6 +211,13 @@ TEST(ReadWholeFile, ReadsBinaryAndReportsMissingFiles) {
     std::string reason;
     EXPECT_FALSE(qw::ReadWholeFile((dir / "none.bin").string(), got, &reason));
     EXPECT_EQ(reason, "No such file or directory");
+    // A file larger than one read, and a file whose size the system does not tell beforehand.
+    const std::string large = std::string(200001, 'x') + "end";
+    std::ofstream(dir / "large.bin", std::ios::binary) << large;
+    ASSERT_TRUE(qw::ReadWholeFile((dir / "large.bin").string(), got));
+    EXPECT_EQ(got, large);
+    ASSERT_TRUE(qw::ReadWholeFile("/proc/self/status", got));
+    EXPECT_NE(got.find("Name:"), std::string::npos);
     // A folder opens and fails only when read.
     EXPECT_FALSE(qw::ReadWholeFile(dir.string(), got, &reason));
     EXPECT_EQ(reason, "Is a directory");

@@ -269,6 +269,63 @@ TEST(Descriptor, DataHandOverKeepsTheFields) {
     EXPECT_EQ(b.GetBlockData(0), Pattern(100));
 }
 
+// The CRC of a block is made when it is first asked for; handing the bytes over before that
+// must still leave each block the CRC of the bytes it had.
+TEST(Descriptor, CrcFollowsTheBytesAtTheTimeOfTheHandOver) {
+    TSpectrumFile a;
+    TSpectrumFile b;
+    a.AddBlock(standardblock, "123456789", 9, -1);
+    b.AddBlock(standardblock, Pattern(9), 9, -1);
+    b.SetBlockDataPointer(0, a.TakeBlockData(0));
+    EXPECT_EQ(a.GetCrcText(0), "CBF43926");
+    EXPECT_EQ(b.GetCrcText(0), CrcText(Pattern(9)));
+    EXPECT_EQ(b.GetBlockData(0), "123456789");
+}
+
+// A pause field as a descriptor brought it (from the clipboard or another tool) comes back as
+// it was, whether or not it is a number as the store writes it; the CRC is that of the bytes.
+TEST(Descriptor, ReplacedPauseComesBackVerbatim) {
+    using namespace std::string_literals;
+    for (const std::string pause : {"1000", "01000", "-5", "pause", "0", ""}) {
+        TSpectrumFile doc;
+        doc.AddEmptyBlock(standardblock);
+        const std::string descriptor = "18\0" "0001\0" "  Standard data\0\0" "9\0\0\0\0" "0000000G\0"s + pause;
+        doc.ReplaceBlock(0, descriptor, "123456789");
+        EXPECT_EQ(doc.GetPauseText(0), pause);
+        EXPECT_EQ(doc.GetCrcText(0), "CBF43926");
+        EXPECT_EQ(doc.GetDescriptor(0), "18\0" "0001\0" "  Standard data\0\0" "9\0\0\0\0" "CBF43926\0"s + pause);
+    }
+}
+
+// A block's descriptions stay its own when its type changes, also when they were the texts of
+// its old type; copies of a block do not share changes of its texts.
+TEST(Descriptor, DescriptionsStayWhenTheTypeChanges) {
+    TSpectrumFile doc;
+    doc.AddBlock(standardblock, Pattern(4), 4, -1);
+    doc.SetBlockType(0, programblock);
+    EXPECT_EQ(doc.GetDescription1(0), "  Standard data");
+    doc.AddBlock(standardblock, Pattern(4), 4, -1);
+    doc.SetDescription1(1, "mine");
+    TSpectrumFile copy;
+    copy.CopyBlocksFrom(doc);
+    copy.SetDescription1(1, "changed");
+    copy.SetPauseText(1, "x");
+    EXPECT_EQ(doc.GetDescription1(1), "mine");
+    EXPECT_EQ(doc.GetPauseText(1), "");
+    EXPECT_EQ(copy.GetDescription1(1), "changed");
+}
+
+TEST(BlockNumbers, NumberTextHasAtLeastFourDigits) {
+    TSpectrumFile doc;
+    doc.AddEmptyBlock(standardblock);
+    for (const auto& [number, text] : std::vector<std::pair<int, std::string>>{
+             {1, "0001"}, {0, "0000"}, {9999, "9999"}, {12345, "12345"}, {-5, "-0005"}, {-12345, "-12345"}}) {
+        doc.SetBlockNumber(0, number);
+        EXPECT_EQ(doc.GetBlockNumberText(0), text);
+        EXPECT_EQ(doc.GetBlockRow(0).caption, text);
+    }
+}
+
 // Every read answers an index out of range with its neutral value, every change ignores it.
 TEST(OutOfRange, IsToleratedEverywhere) {
     TSpectrumFile doc;

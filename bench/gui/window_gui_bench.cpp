@@ -1,0 +1,80 @@
+// Opening a large tape (5 MB in 1,700 blocks: a program, then code files) in the main window
+// (offscreen), beside what `qw blocks` does with it: the load and every row's texts. The window
+// should cost little more than the listing.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "../bench_program.h"
+#include "../bench_tapes.h"
+#include "common/userinterface.h"
+#include "gui/mainform.h"
+#include "library/blocklist.h"
+#include "library/spectrumfile.h"
+
+namespace {
+
+using namespace qw;
+using namespace qw::bench;
+
+// The tape file, written once into a temporary folder.
+const std::string& largeTapePath() {
+    static QTemporaryDir folder;
+    static const std::string path = [] {
+        bytestring tape;
+        const bytestring prog = SampleProgram(2000);
+        const int length = static_cast<int>(prog.size());
+        AppendTapRecord(tape, 0, TapeHeader(0, "prog", length, 10, length));
+        AppendTapRecord(tape, 255, prog);
+        for (unsigned i = 0; i < 849; ++i) {
+            AppendTapRecord(tape, 0, TapeHeader(3, "blk" + std::to_string(i), 6100, 32768, 32768));
+            AppendTapRecord(tape, 255, Filler(6100, i));
+        }
+        const std::string name = folder.filePath(QStringLiteral("large.tap")).toStdString();
+        std::ofstream(name, std::ios::binary).write(tape.data(), static_cast<std::streamsize>(tape.size()));
+        return name;
+    }();
+    return path;
+}
+
+void BM_BlocksListingLargeTape(benchmark::State& state) {
+    TSilentUserInterface ui;
+    TContainerLoadOptions options;
+    options.showProgress = false;
+    for (auto _ : state) {
+        TSpectrumFile document;
+        if (LoadContainerPath(document, largeTapePath(), ui, options) == invalidfile) std::abort();
+        std::string out;
+        for (int i = 0; i < document.GetBlockCount(); ++i) {
+            const TBlockRow row = document.GetBlockRow(i);
+            out += row.caption;
+            for (const std::string& column : row.columns) out += column;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_BlocksListingLargeTape)->Unit(benchmark::kMillisecond);
+
+// The window opens the file, lists the program in the editor and shows the block list.
+void BM_WindowOpenLargeTape(benchmark::State& state) {
+    TSilentUserInterface ui;
+    TMainForm window{QString()};
+    window.SetUserInterface(&ui);
+    window.resize(900, 640);
+    window.show();
+    QCoreApplication::processEvents();
+    const QString path = QString::fromStdString(largeTapePath());
+    for (auto _ : state) {
+        if (!window.OpenFile(path)) std::abort();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_WindowOpenLargeTape)->Unit(benchmark::kMillisecond);
+
+}  // namespace
