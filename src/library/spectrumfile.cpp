@@ -1299,6 +1299,9 @@ int TSpectrumFile::SplitDataBlocks(bool includeMetaBlocks) {
                 continue;  // the expanded blocks are analysed in turn
         } else if (auto parts = SplitPartsFor(i)) {
             splits.emplace_back(i, std::move(*parts));
+            // The parts hold copies of the bytes; the block gives way to them below, so its own
+            // bytes go now, and a large tape is never held twice.
+            bytestring().swap(blocks_[i].data);
         }
         const int number = blocks_[i].number;
         ++i;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -143,8 +144,17 @@ std::int64_t TapeLargestRecord(int prefixKind) {
 }
 
 std::uint8_t TapeChecksum(int flag, std::string_view data) {
-    std::uint8_t sum = static_cast<std::uint8_t>(flag);
-    for (char c : data) sum ^= static_cast<std::uint8_t>(c);
+    // Eight bytes at a time, folded at the end: the XOR of bytes does not care about order.
+    std::uint64_t wide = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= data.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data.data() + i, sizeof word);
+        wide ^= word;
+    }
+    for (int shift = 32; shift >= 8; shift /= 2) wide ^= wide >> shift;
+    std::uint8_t sum = static_cast<std::uint8_t>(flag) ^ static_cast<std::uint8_t>(wide);
+    for (; i < data.size(); ++i) sum ^= static_cast<std::uint8_t>(data[i]);
     return sum;
 }
 

@@ -79,11 +79,10 @@ QVariant TBlockListModel::data(const QModelIndex& index, int role) const {
     const int row = index.row();
     const bool current = row == control_.CurrentBlock();
     switch (role) {
-    case Qt::DisplayRole: {
-        const TBlockRow block = document.GetBlockRow(row);
-        if (index.column() == bc_number) return QString::fromStdString(block.caption);
-        return Cp1252ToQString(block.columns[static_cast<std::size_t>(index.column() - 1)]);
-    }
+    case Qt::DisplayRole:
+        // One cell's text: the view asks for the cells it shows, one by one.
+        if (index.column() == bc_number) return QString::fromStdString(document.GetBlockNumberText(row));
+        return Cp1252ToQString(document.GetDescriptorField(row, df_description1 + index.column() - bc_type));
     case Qt::DecorationRole:
         if (index.column() != bc_number) return {};
         return BlockRowPixmap(document.GetBlockType(row), current);

@@ -65,6 +65,26 @@ bytestring Save(const TSpectrumFile& document, bool* notAllSaved = nullptr, std:
 
 // ---- Message tables ----
 
+// The checksum is the XOR of the flag and every byte, whatever the length and wherever a byte
+// stands (the sum runs eight bytes at a time).
+TEST(TapeChecksum, IsTheXorOfFlagAndBytes) {
+    std::mt19937 random(7);
+    for (std::size_t length = 0; length <= 40; ++length) {
+        for (const int flag : {0, 0xFF, 0x5A}) {
+            bytestring data(length, '\0');
+            for (char& c : data) c = static_cast<char>(random() & 0xFF);
+            unsigned expected = static_cast<unsigned>(flag);
+            for (const char c : data) expected ^= static_cast<unsigned char>(c);
+            EXPECT_EQ(TapeChecksum(flag, data), expected) << length;
+            // A single byte anywhere shows.
+            if (length > 0) {
+                data[length / 2] ^= 0x10;
+                EXPECT_EQ(TapeChecksum(flag, data), expected ^ 0x10) << length;
+            }
+        }
+    }
+}
+
 TEST(TapMessages, HaveTheFormatTexts) {
     EXPECT_EQ(TapErrorMessage(0), "");
     EXPECT_EQ(TapErrorMessage(tr_invalidblocktype), "Invalid block type!");
