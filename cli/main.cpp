@@ -10,6 +10,8 @@ int main(int argc, char** argv) {
     CLI::App app{"qw - ZX Spectrum files: blocks, conversion, BASIC listings and numbers", "qw"};
     app.set_version_flag("-V,--version", std::string("qw (Quillwork) ") + QW_VERSION);
     app.require_subcommand(0, 1);
+    // The options of the whole tool may also follow the command: qw convert A B --force.
+    app.fallthrough();
 
     bool yes = false, no = false, quiet = false, force = false;
     auto* yesOpt = app.add_flag("-y,--yes", yes, "Answer Yes to every question");

@@ -468,6 +468,9 @@ TEST_F(FileCommands, OutputsFollowLinksAndProtectReadOnlyFiles) {
     EXPECT_EQ(qw::test::readFileBytes(path("target.tap")).size(), 17u);
     EXPECT_EQ(fs::status(path("target.tap")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::group_read);
+    // --force may also follow the command.
+    ASSERT_EQ(RunQw("convert " + demo + " " + ShellQuote(path("link.tap")) + " --force").status, 0);
+    EXPECT_EQ(qw::test::readFileBytes(path("target.tap")), programWithVariables());
 
     ASSERT_EQ(::mkfifo(path("pipe.tap").c_str(), 0644), 0);
     r = RunQw("convert " + demo + " " + ShellQuote(path("pipe.tap")) + " 2>&1");
