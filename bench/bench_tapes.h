@@ -1,10 +1,12 @@
-// Tapes for the benchmarks: TAP records, tape headers, TZX standard speed blocks.
+// Tapes for the benchmarks: TAP records, tape headers, TZX standard speed blocks; the texts of
+// a block list.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 #include "common/bytes.h"
+#include "library/spectrumfile.h"
 #include "library/tap.h"
 #include "library/tzx.h"
 
@@ -53,6 +55,17 @@ inline void AppendTzxRecord(bytestring& tzx, int flag, const bytestring& data, i
     appendByte(tzx, static_cast<unsigned>(flag));
     tzx += data;
     appendByte(tzx, TapeChecksum(flag, data));
+}
+
+// Every row's texts of a document's block list, as `qw blocks` prints them.
+inline std::string BlockRowsText(const TSpectrumFile& document) {
+    std::string out;
+    for (int i = 0; i < document.GetBlockCount(); ++i) {
+        const TBlockRow row = document.GetBlockRow(i);
+        out += row.caption;
+        for (const std::string& column : row.columns) out += column;
+    }
+    return out;
 }
 
 }  // namespace qw::bench

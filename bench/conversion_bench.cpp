@@ -112,12 +112,7 @@ void BM_ListManyBlockTzx(benchmark::State& state) {
     for (auto _ : state) {
         TSpectrumFile document;
         load(document, manyBlockTzx(), "in.tzx");
-        std::string out;
-        for (int i = 0; i < document.GetBlockCount(); ++i) {
-            const TBlockRow row = document.GetBlockRow(i);
-            out += row.caption;
-            for (const std::string& column : row.columns) out += column;
-        }
+        const std::string out = BlockRowsText(document);
         benchmark::DoNotOptimize(out.data());
     }
 }

@@ -50,12 +50,7 @@ void BM_BlocksListingLargeTape(benchmark::State& state) {
     for (auto _ : state) {
         TSpectrumFile document;
         if (LoadContainerPath(document, largeTapePath(), ui, options) == invalidfile) std::abort();
-        std::string out;
-        for (int i = 0; i < document.GetBlockCount(); ++i) {
-            const TBlockRow row = document.GetBlockRow(i);
-            out += row.caption;
-            for (const std::string& column : row.columns) out += column;
-        }
+        const std::string out = BlockRowsText(document);
         benchmark::DoNotOptimize(out.data());
     }
 }
