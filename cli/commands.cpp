@@ -7,6 +7,7 @@ TCommand checkCommand(CLI::App& app);
 TCommand completionCommand(CLI::App& app);
 TCommand convertCommand(CLI::App& app);
 TCommand extractCommand(CLI::App& app);
+TCommand importCommand(CLI::App& app);
 TCommand keyboardCommand(CLI::App& app);
 TCommand listCommand(CLI::App& app);
 TCommand manualCommand(CLI::App& app);
@@ -28,7 +29,7 @@ const std::vector<TCommandSetup>& allCommands() {
         blocksCommand,  convertCommand, extractCommand, listCommand,     verifyCommand,     renumberCommand,
         numberCommand,  searchCommand,  replaceCommand, keyboardCommand, newCommand,        pictureCommand,
         checkCommand,   scanCommand,    addCommand,     deleteCommand,   moveCommand,       renameCommand,
-        completionCommand, manualCommand};
+        completionCommand, manualCommand, importCommand};
     return commands;
 }
 

@@ -577,6 +577,10 @@ TBlockListStates TBlockListControl::States(const std::vector<int>& selection) co
     states.headerChanger = contiguous;
     const THeaderFamily family = HeaderFamilyOf(document_.GetBlockType(first));
     states.rename = cleaned.size() == 1 && family != hf_none && family != hf_microdrive;
+    states.editBytes = cleaned.size() == 1 && document_.HasLengthField(first);
+    int pulsesFirst = 0;
+    int pulsesLast = 0;
+    states.editPulses = PulseBlockRun(document_, cleaned, pulsesFirst, pulsesLast);
     // The command that opens the selection in this editor is offered only by other hosts.
     constexpr int kEditorTool = 4;
     states.modifyWithEditor = hostTool != kEditorTool && std::all_of(cleaned.begin(), cleaned.end(), [&](int i) {

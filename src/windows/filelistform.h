@@ -29,6 +29,9 @@ namespace qw {
 
 class TBlockListModel;
 class TBlockComposerForm;
+class TByteEditorForm;
+class TDataBlockComposerForm;
+class TPulseSequenceForm;
 class TBlockPictureModel;
 class TBlockPicturesView;
 class TULAColorPalette;
@@ -98,6 +101,14 @@ public:
     QAction* CreateTimexScreensAction() const { return createTimexScreensAction_; }
     QAction* CreateIfliScreensAction() const { return createIfliScreensAction_; }
 
+    // The block tools: the data block composer, the byte editor, the pulse sequence editor.
+    QAction* ComposeAction() const { return composeAction_; }
+    QAction* EditBytesAction() const { return editBytesAction_; }
+    QAction* EditPulsesAction() const { return editPulsesAction_; }
+    TDataBlockComposerForm* DataComposer() const { return dataComposer_; }
+    TByteEditorForm* ByteEditor() const { return byteEditor_; }
+    TPulseSequenceForm* PulseEditor() const { return pulseEditor_; }
+
     // The dialog behind OnComposeHeader, and the loading progress bar.
     TBlockComposerForm* Composer() const { return composer_; }
     QProgressBar* ProgressBar() const { return progress_; }
@@ -120,6 +131,9 @@ private:
     void moveBlocks(bool down);
     void explodeBlock();
     void renameFile();
+    void composeBlocks();
+    void editBytes();
+    void editPulses();
     void scheduleUpdate();
     QAction* addCommand(const QString& text, const QString& name, const QIcon& icon, void (TFileListForm::*slot)());
 
@@ -152,6 +166,12 @@ private:
     QAction* createTimexScreensAction_ = nullptr;
     QAction* createIfliScreensAction_ = nullptr;
     std::vector<QAction*> modifyActions_;
+    QAction* composeAction_ = nullptr;
+    QAction* editBytesAction_ = nullptr;
+    QAction* editPulsesAction_ = nullptr;
+    TDataBlockComposerForm* dataComposer_ = nullptr;
+    TByteEditorForm* byteEditor_ = nullptr;
+    TPulseSequenceForm* pulseEditor_ = nullptr;
     TBlockComposerForm* composer_ = nullptr;
     QTimer* updateTimer_ = nullptr;
 };

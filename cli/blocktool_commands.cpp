@@ -1,0 +1,147 @@
+// qw import: the block list window's tools on the command line. The file is loaded as the
+// window loads it, changed through the window's control (so both behave alike) and saved
+// safely, over the file or to -o OUT.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "commands.h"
+#include "common/safefile.h"
+#include "library/blocklist.h"
+#include "library/blocknumbers.h"
+#include "library/dispatch.h"
+#include "library/loaders.h"
+#include "loading.h"
+
+namespace qw::cli {
+namespace {
+
+// An open container with the window's control over it.
+struct TOpenFile {
+    explicit TOpenFile(TTerminalUserInterface& ui) : control(ui) {}
+    TBlockListControl control;
+    filetypes kind = invalidfile;
+};
+
+// Loads the file as the block list window does. A file that does not exist yet starts empty
+// when `create` is set (a new tape to import into).
+bool Open(TOpenFile& file, const std::string& path, bool create, TTerminalUserInterface& ui) {
+    std::error_code error;
+    if (create && !std::filesystem::exists(path, error)) {
+        file.kind = KindFromFileName(path);
+        if (!CanSaveKind(file.kind)) {
+            ui.error("Could not save unsupported file format!");
+            return false;
+        }
+        file.control.Document().AddFileKindBlocks(file.kind, "", false, 0);
+    } else {
+        TContainerLoadOptions options;
+        options.convertSamples = true;
+        options.showProgress = false;
+        bool damaged = false;
+        file.kind = LoadContainerPath(file.control.Document(), path, ui, options, &damaged);
+        if (file.kind == invalidfile) return false;
+        if (damaged) {
+            ui.error("Not written over " + path + ": the file could be read only in part");
+            return false;
+        }
+    }
+    const filetypes kind = file.kind;
+    file.control.OnGetFileKind = [kind] { return kind; };
+    return true;
+}
+
+bool Save(TOpenFile& file, const std::string& path, const std::string& outPath) {
+    return file.control.SaveBlockList(outPath.empty() ? path : outPath);
+}
+
+struct TImportOptions {
+    std::string file;
+    std::string source;
+    int code = -1;
+    bool screen = false;
+    bool basic = false;
+    std::string array;
+    std::string name;
+    bool named = false;
+    int at = -1;
+    std::string out;
+};
+
+int importFile(const TImportOptions& options, TTerminalUserInterface& ui) {
+    TComposedFile file;
+    if (options.code >= 0 || options.screen) {
+        file.kind = options.screen ? ck_screen : ck_code;
+        file.address = options.code;
+    } else if (options.basic) {
+        file.kind = ck_program;
+    } else {
+        const std::string& array = options.array;
+        const bool letter = !array.empty() && array[0] >= 'a' && array[0] <= 'z';
+        if (!letter || !(array.size() == 1 || (array.size() == 2 && array[1] == '$'))) {
+            ui.error("--array takes a letter for a numbers array (a) or a letter and $ for a characters array (a$)");
+            return 1;
+        }
+        file.kind = array.size() == 2 ? ck_characters : ck_numbers;
+        file.variable = array[0];
+    }
+    file.name = options.named ? options.name : std::filesystem::path(options.source).stem().string();
+    file.name = TapeFileName(file.name);
+
+    bytestring bytes;
+    if (!ReadWholeFile(options.source, bytes)) {
+        ui.error("Could not read file " + options.source);
+        return 1;
+    }
+    if (!ReadComposeSource(bytes, file, ui)) return 1;
+
+    TOpenFile target(ui);
+    if (!Open(target, options.file, true, ui)) return 1;
+    int index = -1;
+    if (options.at >= 0) {
+        index = BlockOfNumber(target.control.Document(), options.at, {}, "", ui);
+        if (index < 0) return 1;
+    }
+    if (target.control.ComposeFile(file, index).empty()) return 1;
+    return Save(target, options.file, options.out) ? 0 : 1;
+}
+
+}  // namespace
+
+TCommand importCommand(CLI::App& app) {
+    auto* sub = app.add_subcommand(
+        "import", "Add a file from disk to a tape as a header and data block pair: CODE at an address, a SCREEN$, "
+                  "a BAS text's program with its variables, or one of its arrays");
+    auto options = std::make_shared<TImportOptions>();
+    sub->add_option("FILE", options->file, "The tape to add to (made when it does not exist)")->required();
+    sub->add_option("SOURCE", options->source, "The file to take the data from")->required();
+    auto* code = sub->add_option("--code", options->code, "CODE: the bytes of SOURCE, loaded at ADDRESS (0..65535)")
+                     ->type_name("ADDRESS");
+    auto* screen = sub->add_flag("--screen", options->screen, "SCREEN$: SOURCE is a 6912-byte screen");
+    auto* basic = sub->add_flag("--basic", options->basic,
+                                "A program: SOURCE is a BAS text; its variables and autostart line come along");
+    auto* array = sub->add_option("--array", options->array,
+                                  "An array of a BAS text's Var lines: a letter (numbers) or a letter and $ "
+                                  "(characters)")
+                      ->type_name("NAME");
+    code->excludes(screen)->excludes(basic)->excludes(array);
+    screen->excludes(basic)->excludes(array);
+    basic->excludes(array);
+    sub->add_option_function<std::string>(
+        "-n,--name",
+        [options](const std::string& name) {
+            options->name = name;
+            options->named = true;
+        },
+        "The name in the header, cut to 10 characters (default: SOURCE's name without its extension)");
+    AddBlockOption(*sub, options->at,
+                   "Put the new blocks before block N, as `qw blocks` numbers them (default: at the end)", "--at");
+    sub->add_option("-o,--output", options->out, "Write the result here instead of over FILE");
+    sub->callback([code, screen, basic, array] {
+        if (code->count() + screen->count() + basic->count() + array->count() == 0)
+            throw CLI::RequiredError::Option(1, 1, 0, "--code, --screen, --basic or --array");
+    });
+    return {sub, [options](TTerminalUserInterface& ui) { return importFile(*options, ui); }};
+}
+
+}  // namespace qw::cli

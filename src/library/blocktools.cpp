@@ -1,0 +1,346 @@
+#include "library/blocktools.h"
+
+#include <algorithm>
+
+#include "basic/bastext.h"
+#include "common/format.h"
+#include "library/loaders.h"
+#include "library/spectrumfile.h"
+#include "library/tap.h"
+
+namespace qw {
+namespace {
+
+constexpr int kHeaderProgram = 0;
+constexpr int kHeaderNumbers = 1;
+constexpr int kHeaderCharacters = 2;
+constexpr int kHeaderBytes = 3;
+constexpr int kNoAutostart = 32768;
+constexpr int kScreenStart = 16384;
+constexpr int kMaxHeaderLength = 65535;
+constexpr int kMaxLine = 9999;
+constexpr int kMemoryEnd = 65536;
+
+bool IsTapeHeader(blocktypes type) {
+    return (type >= tapeprogramheader && type <= tapescreensheader) || type == tapebrokenheader ||
+           type == tapecustomheader;
+}
+
+bool IsTapeRecordData(blocktypes type) {
+    return (type >= romblock && type <= fragmentblock) || type == extendeddatablock || type == extendedfragmentblock;
+}
+
+// Headers whose descriptions the disk and cartridge readers make from their bytes.
+bool IsFileSystemHeader(blocktypes type) {
+    return type == mdrprintheader || (type >= mdrprogramheader && type <= dskheaderless) ||
+           (type >= trdprogramheader && type <= trdprintheader) ||
+           (type >= mgtprogramheader && type <= mgtsamfile && type != mgtformat && type != imgformat);
+}
+
+// The 17 bytes of a tape header.
+bytestring TapeHeader(int type, std::string_view name, int length, int param1, int param2) {
+    bytestring header;
+    appendByte(header, static_cast<unsigned>(type));
+    std::string padded = TapeFileName(name);
+    padded.resize(10, ' ');
+    header += padded;
+    appendWordLE(header, static_cast<unsigned>(length & 0xFFFF));
+    appendWordLE(header, static_cast<unsigned>(param1 & 0xFFFF));
+    appendWordLE(header, static_cast<unsigned>(param2 & 0xFFFF));
+    return header;
+}
+
+// The variable name byte of an array as a variables area and a DATA header keep it.
+int ArrayNameByte(char letter, bool characters) { return ((letter - 'a' + 1) & 0x1F) | (characters ? 0xC0 : 0x80); }
+
+int LengthOf(std::string_view bytes) { return static_cast<int>(std::min<std::size_t>(bytes.size(), 0x7FFFFFFF)); }
+
+}  // namespace
+
+// ---- Bytes of a block ----
+
+std::optional<TRecordChecksum> RecordChecksum(const TSpectrumFile& document, int index, std::string_view bytes) {
+    blocktypes type = noblock;
+    std::string params;
+    if (!document.GetBlockParams(index, type, params)) return std::nullopt;
+    TTapeRecordForm form;
+    if (TapeRecordForm(type, params, form) != tr_ok || form.raw) return std::nullopt;
+    TRecordChecksum result;
+    result.flag = form.flag;
+    result.stored = form.storedChecksum;
+    // The parts of a split data block are one record.
+    int first = index;
+    int last = index;
+    TDataPartRun run;
+    if (document.GetDataPartRun(index, run)) {
+        first = run.first;
+        last = run.last;
+    }
+    std::uint8_t sum = TapeChecksum(form.flag, bytes);
+    for (int i = first; i <= last; ++i)
+        if (i != index) sum ^= TapeChecksum(0, document.GetBlockData(i));
+    result.checksum = sum;
+    return result;
+}
+
+bool CanEditBlockBytes(const TSpectrumFile& document, int index) {
+    if (index < 0 || index >= document.GetBlockCount()) return false;
+    const blocktypes type = document.GetBlockType(index);
+    if (IsFileSystemHeader(type)) return false;
+    return document.HasLengthField(index);
+}
+
+bool StoreBlockBytes(TSpectrumFile& document, int index, bytestring bytes, bool correctChecksum, TUserInterface& ui) {
+    if (!CanEditBlockBytes(document, index)) {
+        ui.error("The bytes of this block cannot be changed here");
+        return false;
+    }
+    blocktypes type = noblock;
+    std::string params;
+    int pause = -1;
+    document.GetBlockParams(index, type, params, pause);
+
+    // The header before data announces the data's length in 16 bits.
+    const THeaderRef header = IsTapeRecordData(type) ? document.FindHeaderBefore(index) : THeaderRef{};
+    if (header.index >= 0) {
+        std::int64_t total = static_cast<std::int64_t>(bytes.size());
+        TDataPartRun run;
+        if (document.GetDataPartRun(index, run))
+            for (int i = run.first; i <= run.last; ++i)
+                if (i != index) total += document.GetBlockLength(i);
+        if (total > kMaxHeaderLength) {
+            ui.error(Format("The header before this block announces at most %d bytes, not %d",
+                            {kMaxHeaderLength, total}));
+            return false;
+        }
+    }
+
+    TTapeRecordForm form;
+    const bool record = TapeRecordForm(type, params, form) == tr_ok && !form.raw;
+    const bool broken = record && form.storedChecksum >= 0;
+    if (IsTapeHeader(type) || (broken && correctChecksum)) {
+        // As a reader would classify the record these bytes make.
+        const bool sound = !broken || correctChecksum || form.storedChecksum == TapeChecksum(form.flag, bytes);
+        TSpectrumFile scratch;
+        AddTapeRecord(scratch, sound, std::move(bytes), form.flag, form.storedChecksum, pause);
+        document.ReplaceBlock(index, scratch.GetDescriptor(0), scratch.GetBlockDataString(0));
+        if (IsTapeHeader(document.GetBlockType(index))) ReanalyseHeaderData(document, index);
+        return true;
+    }
+    const int oldLength = document.GetBlockLength(index);
+    document.SetBlockData(index, std::move(bytes));
+    document.UpdateHeaderForData(index, oldLength);
+    return true;
+}
+
+bool ReanalyseHeaderData(TSpectrumFile& document, int headerIndex) {
+    if (headerIndex < 0 || headerIndex >= document.GetBlockCount()) return false;
+    int headerFirst = headerIndex;
+    int headerLast = headerIndex;
+    document.GetGroupRange(headerIndex, headerFirst, headerLast);
+    const int dataFirst = headerLast + 1;
+    if (dataFirst >= document.GetBlockCount() || !IsTapeRecordData(document.GetBlockType(dataFirst))) return false;
+    int dataLast = dataFirst;
+    int ignored = dataFirst;
+    document.GetGroupRange(dataFirst, ignored, dataLast);
+
+    // The header and its data in a scratch document, the data joined into one block and cut
+    // again as a load would.
+    TSpectrumFile scratch;
+    scratch.AppendBlocksFrom(document, headerFirst, headerLast);
+    const int scratchData = scratch.GetBlockCount();
+    scratch.AppendBlocksFrom(document, dataFirst, dataLast);
+    if (scratch.IsDataPartRun(scratchData)) scratch.MergeDataPartRun(scratchData, true);
+    scratch.SetLoadAddress(scratchData, -1);
+    scratch.SplitDataBlock(scratchData);
+
+    const auto same = [&] {
+        if (scratch.GetBlockCount() - scratchData != dataLast - dataFirst + 1) return false;
+        for (int k = 0; k <= dataLast - dataFirst; ++k) {
+            const int mine = dataFirst + k;
+            const int theirs = scratchData + k;
+            if (document.GetBlockType(mine) != scratch.GetBlockType(theirs) ||
+                document.GetBlockLength(mine) != scratch.GetBlockLength(theirs) ||
+                document.GetLoadAddress(mine) != scratch.GetLoadAddress(theirs))
+                return false;
+        }
+        return true;
+    };
+    if (same()) return false;
+    TSpectrumFile parts;
+    parts.AppendBlocksFrom(scratch, scratchData, scratch.GetBlockCount() - 1);
+    TUpdateBracket bracket(document);
+    for (int i = dataLast; i >= dataFirst; --i) document.DeleteBlock(i);
+    document.InsertDocument(parts, dataFirst);
+    return true;
+}
+
+// ---- Composing files ----
+
+std::vector<TArrayVariable> ArrayVariables(std::string_view variables) {
+    std::vector<TArrayVariable> arrays;
+    std::size_t p = 0;
+    while (p < variables.size()) {
+        const unsigned head = byteAt(variables, p);
+        if (head == 0x80) break;
+        const std::size_t left = variables.size() - p;
+        std::size_t size = 0;
+        switch (head >> 5) {
+            case 2:  // string: name, length, characters
+            case 4:  // numeric array: name, length, dimensions, elements
+            case 6:  // character array
+                if (left < 3) return arrays;
+                size = 3 + getWordLE(variables, p + 1);
+                break;
+            case 3: size = 6; break;  // number with a one-letter name
+            case 5: {                 // number with a longer name: its last character has bit 7 set
+                std::size_t q = p + 1;
+                while (q < variables.size() && (byteAt(variables, q) & 0x80) == 0) ++q;
+                size = q + 1 - p + 5;
+                break;
+            }
+            case 7: size = 19; break;  // FOR loop: name, value, limit, step, line, statement
+            default: return arrays;
+        }
+        if (size > left) break;
+        if ((head >> 5) == 4 || (head >> 5) == 6) {
+            TArrayVariable array;
+            array.letter = static_cast<char>('a' + ((head & 0x1F) - 1));
+            array.characters = (head >> 5) == 6;
+            array.data = bytestring(variables.substr(p + 3, size - 3));
+            if ((head & 0x1F) >= 1 && (head & 0x1F) <= 26) arrays.push_back(std::move(array));
+        }
+        p += size;
+    }
+    return arrays;
+}
+
+bool ReadComposeSource(std::string_view bytes, TComposedFile& file, TUserInterface& ui) {
+    if (file.kind == ck_code || file.kind == ck_screen) {
+        file.data = bytestring(bytes);
+        file.variables.clear();
+        return true;
+    }
+    bytestring program;
+    bytestring variables;
+    int autostart = -1;
+    std::string error;
+    if (!BasTextToProgram(bytes, program, variables, autostart, error, ui)) {
+        if (!error.empty()) ui.error(error);
+        return false;
+    }
+    if (file.kind == ck_program) {
+        file.data = std::move(program);
+        file.variables = std::move(variables);
+        file.line = autostart;
+        return true;
+    }
+    const bool characters = file.kind == ck_characters;
+    for (TArrayVariable& array : ArrayVariables(variables)) {
+        if (array.letter != file.variable || array.characters != characters) continue;
+        file.data = std::move(array.data);
+        file.variables.clear();
+        return true;
+    }
+    ui.error(Format("The variables hold no array %s", {std::string(1, file.variable) + (characters ? "$()" : "()")}));
+    return false;
+}
+
+int MaxComposedLength(filetypes kind) {
+    // A standard-speed record: flag, data and checksum under a 2-byte length.
+    if (kind == luntertapefile || kind == tzxfile) return static_cast<int>(TapeLargestRecord(1) - 2);
+    return kMaxHeaderLength;
+}
+
+std::string CheckComposedFile(const TComposedFile& file, filetypes kind) {
+    const std::int64_t length =
+        static_cast<std::int64_t>(file.data.size()) + (file.kind == ck_program ? file.variables.size() : 0);
+    const int most = MaxComposedLength(kind);
+    if (length > most)
+        return Format("The data is %d bytes long; a tape block holds at most %d bytes", {length, most});
+    switch (file.kind) {
+        case ck_code:
+            if (file.address < 0 || file.address > kMemoryEnd - 1)
+                return Format("The address %d lies outside 0..65535", {file.address});
+            if (file.address + length > kMemoryEnd)
+                return Format("%d bytes from address %d run past the end of the memory (65535)",
+                              {length, file.address});
+            break;
+        case ck_screen:
+            if (length != kScreenLength)
+                return Format("A SCREEN$ is %d bytes long, this data %d bytes", {kScreenLength, length});
+            break;
+        case ck_program:
+            if (file.line < -1 || file.line > kMaxLine)
+                return Format("The autostart line %d lies outside 0..9999", {file.line});
+            break;
+        case ck_numbers:
+        case ck_characters:
+            if (file.variable < 'a' || file.variable > 'z')
+                return "An array's name is one letter from a to z";
+            break;
+    }
+    return {};
+}
+
+bool ComposeFileBlocks(const TComposedFile& file, filetypes kind, TSpectrumFile& blocks, TUserInterface& ui) {
+    if (const std::string problem = CheckComposedFile(file, kind); !problem.empty()) {
+        ui.error(problem);
+        return false;
+    }
+    const int length = LengthOf(file.data);
+    bytestring header;
+    switch (file.kind) {
+        case ck_code: header = TapeHeader(kHeaderBytes, file.name, length, file.address, kNoAutostart); break;
+        case ck_screen: header = TapeHeader(kHeaderBytes, file.name, length, kScreenStart, kNoAutostart); break;
+        case ck_program:
+            header = TapeHeader(kHeaderProgram, file.name, length + LengthOf(file.variables),
+                                file.line >= 0 ? file.line : kNoAutostart, length);
+            break;
+        case ck_numbers:
+        case ck_characters: {
+            const bool characters = file.kind == ck_characters;
+            header = TapeHeader(characters ? kHeaderCharacters : kHeaderNumbers, file.name, length,
+                                ArrayNameByte(file.variable, characters) << 8, kNoAutostart);
+            break;
+        }
+    }
+    TUpdateBracket bracket(blocks);
+    AddTapeRecord(blocks, true, std::move(header), kTapeHeaderFlag, 0, -1);
+    bytestring data = file.data;
+    if (file.kind == ck_program) data += file.variables;
+    AddTapeRecord(blocks, true, std::move(data), kTapeDataFlag, 0, -1);
+    // The data as the analysis after a load cuts it: a program into its program and variables,
+    // code into the memory areas it fills.
+    blocks.SplitDataBlocks(false);
+    return true;
+}
+
+int FileInsertPosition(const TSpectrumFile& document, int index) {
+    if (index < 0 || index >= document.GetBlockCount()) return document.GetBlockCount();
+    int first = index;
+    int last = index;
+    document.GetGroupRange(index, first, last);
+    // Data belongs to the header before it.
+    if (first > 0 && IsTapeRecordData(document.GetBlockType(first))) {
+        int header = first - 1;
+        document.GetGroupRange(first - 1, header, last);
+        const blocktypes type = document.GetBlockType(header);
+        if (IsTapeHeader(type) || IsFileSystemHeader(type)) first = header;
+    }
+    return first;
+}
+
+int FileInsertPositionAfter(const TSpectrumFile& document, int index) {
+    if (index < 0 || index >= document.GetBlockCount()) return document.GetBlockCount();
+    int first = index;
+    int last = index;
+    document.GetGroupRange(index, first, last);
+    const blocktypes type = document.GetBlockType(first);
+    if ((IsTapeHeader(type) || IsFileSystemHeader(type)) && last + 1 < document.GetBlockCount() &&
+        IsTapeRecordData(document.GetBlockType(last + 1)))
+        document.GetGroupRange(last + 1, first, last);
+    return last + 1;
+}
+
+}  // namespace qw
