@@ -1,9 +1,12 @@
-// qw import: the block list window's tools on the command line. The file is loaded as the
+// qw import and qw header: the block list window's tools on the command line. The file is loaded as the
 // window loads it, changed through the window's control (so both behave alike) and saved
 // safely, over the file or to -o OUT.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "commands.h"
 #include "common/safefile.h"
@@ -106,6 +109,63 @@ int importFile(const TImportOptions& options, TTerminalUserInterface& ui) {
     return Save(target, options.file, options.out) ? 0 : 1;
 }
 
+struct THeaderOptions {
+    std::string file;
+    int block = -1;
+    std::optional<std::string> name;
+    std::optional<int> line;
+    bool noLine = false;
+    std::optional<int> address;
+    std::string type;
+    std::optional<std::string> variable;
+    std::string out;
+};
+
+// The kinds --type names.
+constexpr std::pair<std::string_view, THeaderKind> kHeaderKinds[] = {
+    {"program", hk_program}, {"numbers", hk_numbers}, {"characters", hk_characters},
+    {"bytes", hk_bytes},     {"screen", hk_screen},
+};
+
+int changeHeader(const THeaderOptions& options, TTerminalUserInterface& ui) {
+    TOpenFile file(ui);
+    if (!Open(file, options.file, false, ui)) return 1;
+    const TSpectrumFile& document = file.control.Document();
+    const int index = BlockOfNumber(document, options.block, {}, "", ui);
+    if (index < 0) return 1;
+    const int header = HeaderOfSelection(document, {index});
+    if (header < 0) {
+        ui.error("Block " + document.GetBlockNumberText(index) + " is no program, array, bytes or SCREEN$ header");
+        return 1;
+    }
+    THeaderFields fields = *ReadHeaderFields(document, header);
+    if (!options.type.empty()) {
+        bool known = false;
+        for (const auto& [name, kind] : kHeaderKinds)
+            if (name == options.type) {
+                fields.kind = kind;
+                known = true;
+            }
+        if (!known) {
+            ui.error("--type is one of program, numbers, characters, bytes, screen");
+            return 1;
+        }
+    }
+    if (options.name) fields.name = *options.name;
+    if (options.line) fields.line = *options.line;
+    if (options.noLine) fields.line = -1;
+    if (options.address) fields.address = *options.address;
+    if (options.variable) {
+        if (options.variable->size() != 1) {
+            ui.error("--variable is one letter from a to z");
+            return 1;
+        }
+        fields.variable = (*options.variable)[0];
+    }
+    if (!file.control.ChangeHeader(header, fields)) return 1;
+    return Save(file, options.file, options.out) ? 0 : 1;
+}
+
 }  // namespace
 
 TCommand importCommand(CLI::App& app) {
@@ -142,6 +202,40 @@ TCommand importCommand(CLI::App& app) {
             throw CLI::RequiredError::Option(1, 1, 0, "--code, --screen, --basic or --array");
     });
     return {sub, [options](TTerminalUserInterface& ui) { return importFile(*options, ui); }};
+}
+
+}  // namespace qw::cli
+
+namespace qw::cli {
+
+TCommand headerCommand(CLI::App& app) {
+    auto* sub = app.add_subcommand(
+        "header", "Change a header: its name, type, autostart line, load address or array name; its lengths "
+                  "follow the data after it");
+    auto options = std::make_shared<THeaderOptions>();
+    sub->add_option("FILE", options->file, "A tape")->required();
+    AddBlockOption(*sub, options->block,
+                   "The header's number as `qw blocks` shows it (a data block's number names the header before it)")
+        ->required();
+    sub->add_option_function<std::string>(
+        "-n,--name", [options](const std::string& name) { options->name = name; },
+        "The new name, cut to 10 characters");
+    auto* line = sub->add_option_function<int>(
+                        "--line", [options](int line) { options->line = line; }, "A program's autostart line, 0..9999")
+                     ->type_name("L");
+    auto* noLine = sub->add_flag("--no-line", options->noLine, "A program without an autostart line");
+    line->excludes(noLine);
+    sub->add_option_function<int>(
+           "--address", [options](int address) { options->address = address; },
+           "Where the bytes load, 0..65535")
+        ->type_name("A");
+    sub->add_option("--type", options->type, "program, numbers, characters, bytes or screen");
+    sub->add_option_function<std::string>(
+           "--variable", [options](const std::string& letter) { options->variable = letter; },
+           "An array's name, a letter")
+        ->type_name("LETTER");
+    sub->add_option("-o,--output", options->out, "Write the result here instead of over FILE");
+    return {sub, [options](TTerminalUserInterface& ui) { return changeHeader(*options, ui); }};
 }
 
 }  // namespace qw::cli

@@ -7,6 +7,7 @@ TCommand checkCommand(CLI::App& app);
 TCommand completionCommand(CLI::App& app);
 TCommand convertCommand(CLI::App& app);
 TCommand extractCommand(CLI::App& app);
+TCommand headerCommand(CLI::App& app);
 TCommand importCommand(CLI::App& app);
 TCommand keyboardCommand(CLI::App& app);
 TCommand listCommand(CLI::App& app);
@@ -29,7 +30,7 @@ const std::vector<TCommandSetup>& allCommands() {
         blocksCommand,  convertCommand, extractCommand, listCommand,     verifyCommand,     renumberCommand,
         numberCommand,  searchCommand,  replaceCommand, keyboardCommand, newCommand,        pictureCommand,
         checkCommand,   scanCommand,    addCommand,     deleteCommand,   moveCommand,       renameCommand,
-        completionCommand, manualCommand, importCommand};
+        completionCommand, manualCommand, importCommand, headerCommand};
     return commands;
 }
 

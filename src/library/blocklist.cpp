@@ -574,7 +574,7 @@ TBlockListStates TBlockListControl::States(const std::vector<int>& selection) co
     states.moveDown = contiguous && last < document_.GetBlockCount() - 1;
     states.explode = cleaned.size() == 1 && document_.GetBlockType(first) == metablock &&
                      document_.HasBlockData(first) && current_ != first;
-    states.headerChanger = contiguous;
+    states.headerChanger = contiguous && HeaderOfSelection(document_, cleaned) >= 0;
     const THeaderFamily family = HeaderFamilyOf(document_.GetBlockType(first));
     states.rename = cleaned.size() == 1 && family != hf_none && family != hf_microdrive;
     states.editBytes = cleaned.size() == 1 && document_.HasLengthField(first);

@@ -205,6 +205,8 @@ public:
     // Pulse blocks first..last replaced by the pulses (ReplacePulseBlocks for the file's kind);
     // refused after the message of CheckPulsePairs.
     bool ChangePulses(int first, int last, const std::vector<TPulsePair>& pairs);
+    // The header changer's fields into header `index` (qw::ChangeHeader).
+    bool ChangeHeader(int index, const THeaderFields& fields);
     // A new file's header and data blocks before block `index` (at the first block of its group;
     // -1 or out of range: at the end). The indexes of the new blocks; empty after a message.
     std::vector<int> ComposeFile(const TComposedFile& file, int index);

@@ -52,6 +52,10 @@ bool TBlockListControl::ChangePulses(int first, int last, const std::vector<TPul
     return RunTool("Edit pulses", [&] { return ReplacePulseBlocks(document_, first, last, pairs, kind) > 0; });
 }
 
+bool TBlockListControl::ChangeHeader(int index, const THeaderFields& fields) {
+    return RunTool("Change header", [&] { return qw::ChangeHeader(document_, index, fields, ui_); });
+}
+
 std::vector<int> TBlockListControl::ComposeFile(const TComposedFile& file, int index) {
     std::vector<int> added;
     RunTool("Compose blocks", [&] {

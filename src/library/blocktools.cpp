@@ -133,16 +133,28 @@ bool StoreBlockBytes(TSpectrumFile& document, int index, bytestring bytes, bool 
     return true;
 }
 
-bool ReanalyseHeaderData(TSpectrumFile& document, int headerIndex) {
+namespace {
+
+// The group of data blocks right after the group of a header; false when none follows.
+bool DataAfterHeader(const TSpectrumFile& document, int headerIndex, int& headerFirst, int& headerLast,
+                     int& dataFirst, int& dataLast) {
     if (headerIndex < 0 || headerIndex >= document.GetBlockCount()) return false;
-    int headerFirst = headerIndex;
-    int headerLast = headerIndex;
     document.GetGroupRange(headerIndex, headerFirst, headerLast);
-    const int dataFirst = headerLast + 1;
+    dataFirst = headerLast + 1;
     if (dataFirst >= document.GetBlockCount() || !IsTapeRecordData(document.GetBlockType(dataFirst))) return false;
-    int dataLast = dataFirst;
     int ignored = dataFirst;
     document.GetGroupRange(dataFirst, ignored, dataLast);
+    return true;
+}
+
+}  // namespace
+
+bool ReanalyseHeaderData(TSpectrumFile& document, int headerIndex) {
+    int headerFirst = 0;
+    int headerLast = 0;
+    int dataFirst = 0;
+    int dataLast = 0;
+    if (!DataAfterHeader(document, headerIndex, headerFirst, headerLast, dataFirst, dataLast)) return false;
 
     // The header and its data in a scratch document, the data joined into one block and cut
     // again as a load would.
@@ -150,7 +162,11 @@ bool ReanalyseHeaderData(TSpectrumFile& document, int headerIndex) {
     scratch.AppendBlocksFrom(document, headerFirst, headerLast);
     const int scratchData = scratch.GetBlockCount();
     scratch.AppendBlocksFrom(document, dataFirst, dataLast);
-    if (scratch.IsDataPartRun(scratchData)) scratch.MergeDataPartRun(scratchData, true);
+    // Every data part was a standard data block before the analysis cut it.
+    if (scratch.IsDataPartRun(scratchData))
+        scratch.MergeDataPartRun(scratchData, true);
+    else if (scratch.GetBlockType(scratchData) >= romblock && scratch.GetBlockType(scratchData) < standardblock)
+        scratch.SetBlockType(scratchData, standardblock);
     scratch.SetLoadAddress(scratchData, -1);
     scratch.SplitDataBlock(scratchData);
 
@@ -172,6 +188,181 @@ bool ReanalyseHeaderData(TSpectrumFile& document, int headerIndex) {
     TUpdateBracket bracket(document);
     for (int i = dataLast; i >= dataFirst; --i) document.DeleteBlock(i);
     document.InsertDocument(parts, dataFirst);
+    return true;
+}
+
+// ---- Header changer ----
+
+namespace {
+
+constexpr int kTapeHeaderTypeOffset = 0;
+constexpr int kTapeHeaderNameOffset = 1;
+constexpr int kTapeHeaderLengthOffset = 11;
+constexpr int kTapeHeaderParam1Offset = 13;
+constexpr int kTapeHeaderParam2Offset = 15;
+
+THeaderKind KindOfHeaderType(int type, int param1, int length) {
+    switch (type) {
+        case kHeaderProgram: return hk_program;
+        case kHeaderNumbers: return hk_numbers;
+        case kHeaderCharacters: return hk_characters;
+        default: return param1 == kScreenStart && length == kScreenLength ? hk_screen : hk_bytes;
+    }
+}
+
+bool IsChangeableHeader(blocktypes type) { return type >= tapeprogramheader && type <= tapescreensheader; }
+
+}  // namespace
+
+std::optional<THeaderFields> ReadHeaderFields(const TSpectrumFile& document, int index) {
+    if (!IsChangeableHeader(document.GetBlockType(index))) return std::nullopt;
+    const std::string_view bytes = document.GetBlockData(index);
+    if (bytes.size() != kTapeHeaderLength) return std::nullopt;
+    THeaderFields fields;
+    const int type = byteAt(bytes, kTapeHeaderTypeOffset);
+    fields.length = static_cast<int>(getWordLE(bytes, kTapeHeaderLengthOffset));
+    const int param1 = static_cast<int>(getWordLE(bytes, kTapeHeaderParam1Offset));
+    const int param2 = static_cast<int>(getWordLE(bytes, kTapeHeaderParam2Offset));
+    fields.kind = KindOfHeaderType(type, param1, fields.length);
+    std::string_view name = bytes.substr(kTapeHeaderNameOffset, 10);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    fields.name = std::string(name);
+    switch (fields.kind) {
+        case hk_program:
+            fields.line = param1 < kNoAutostart ? param1 : -1;
+            fields.programLength = param2;
+            break;
+        case hk_numbers:
+        case hk_characters: fields.variable = static_cast<char>('a' - 1 + ((param1 >> 8) & 0x1F)); break;
+        default: fields.address = param1; break;
+    }
+    return fields;
+}
+
+int HeaderOfSelection(const TSpectrumFile& document, const std::vector<int>& selection) {
+    for (int index : selection)
+        if (ReadHeaderFields(document, index)) return index;
+    for (int index : selection) {
+        if (index <= 0 || index >= document.GetBlockCount() || !IsTapeRecordData(document.GetBlockType(index))) continue;
+        int first = index;
+        int last = index;
+        document.GetGroupRange(index, first, last);
+        if (first == 0) continue;
+        int header = first - 1;
+        document.GetGroupRange(first - 1, header, last);
+        if (ReadHeaderFields(document, header)) return header;
+    }
+    return -1;
+}
+
+bool HeaderDataLengths(const TSpectrumFile& document, int headerIndex, int& length, int& programLength) {
+    int headerFirst = 0;
+    int headerLast = 0;
+    int dataFirst = 0;
+    int dataLast = 0;
+    if (!DataAfterHeader(document, headerIndex, headerFirst, headerLast, dataFirst, dataLast)) return false;
+    std::int64_t total = 0;
+    std::int64_t program = 0;
+    bool parts = false;
+    for (int i = dataFirst; i <= dataLast; ++i) {
+        const blocktypes type = document.GetBlockType(i);
+        if (!IsTapeRecordData(type)) continue;
+        const int size = std::max(document.GetBlockLength(i), 0);
+        total += size;
+        if (type == programblock) {
+            program += size;
+            parts = true;
+        } else if (type == varsblock) {
+            parts = true;
+        }
+    }
+    length = static_cast<int>(std::min<std::int64_t>(total, 0x7FFFFFFF));
+    if (parts) programLength = static_cast<int>(program);
+    return true;
+}
+
+std::string CheckHeaderFields(const THeaderFields& fields, bool addressChanged) {
+    if (fields.length < 0 || fields.length > kMaxHeaderLength)
+        return Format("A header announces 0 to 65535 bytes, not %d", {fields.length});
+    switch (fields.kind) {
+        case hk_program:
+            if (fields.line < -1 || fields.line > kMaxLine)
+                return Format("The autostart line %d lies outside 0..9999", {fields.line});
+            if (fields.programLength < 0 || fields.programLength > fields.length)
+                return Format("The program length %d lies outside 0..%d", {fields.programLength, fields.length});
+            break;
+        case hk_numbers:
+        case hk_characters:
+            if (fields.variable < 'a' || fields.variable > 'z') return "An array's name is one letter from a to z";
+            break;
+        case hk_bytes:
+            if (fields.address < 0 || fields.address > kMemoryEnd - 1)
+                return Format("The address %d lies outside 0..65535", {fields.address});
+            if (addressChanged && fields.address + fields.length > kMemoryEnd)
+                return Format("%d bytes from address %d run past the end of the memory (65535)",
+                              {fields.length, fields.address});
+            break;
+        case hk_screen: break;
+    }
+    return {};
+}
+
+bool ChangeHeader(TSpectrumFile& document, int index, const THeaderFields& wanted, TUserInterface& ui) {
+    const std::optional<THeaderFields> old = ReadHeaderFields(document, index);
+    if (!old) {
+        ui.error("This block is no program, array, bytes or SCREEN$ header");
+        return false;
+    }
+    THeaderFields fields = wanted;
+    fields.name = TapeFileName(fields.name);
+    if (fields.kind == hk_screen) fields.address = kScreenStart;
+    // The lengths follow the data after the header; a program not yet cut keeps the length of
+    // its program part the user gave.
+    HeaderDataLengths(document, index, fields.length, fields.programLength);
+    if (fields.kind == hk_program && old->kind != hk_program && fields.programLength == 0 && wanted.programLength == 0)
+        fields.programLength = fields.length;
+    const bool addressChanged = fields.kind != old->kind || fields.address != old->address;
+    if (const std::string problem = CheckHeaderFields(fields, addressChanged); !problem.empty()) {
+        ui.error(problem);
+        return false;
+    }
+
+    // The old bytes with the fields put in: what the fields do not say stays as it was.
+    bytestring bytes = document.GetBlockDataString(index);
+    const auto put = [&](std::size_t offset, int value) {
+        bytes[offset] = static_cast<char>(value & 0xFF);
+        bytes[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
+    };
+    std::string name = fields.name;
+    name.resize(10, ' ');
+    bytes.replace(kTapeHeaderNameOffset, 10, name);
+    put(kTapeHeaderLengthOffset, fields.length);
+    switch (fields.kind) {
+        case hk_program:
+            bytes[kTapeHeaderTypeOffset] = static_cast<char>(kHeaderProgram);
+            put(kTapeHeaderParam1Offset, fields.line >= 0 ? fields.line : kNoAutostart);
+            put(kTapeHeaderParam2Offset, fields.programLength);
+            break;
+        case hk_numbers:
+        case hk_characters: {
+            const bool characters = fields.kind == hk_characters;
+            bytes[kTapeHeaderTypeOffset] = static_cast<char>(characters ? kHeaderCharacters : kHeaderNumbers);
+            put(kTapeHeaderParam1Offset, ArrayNameByte(fields.variable, characters) << 8);
+            if (old->kind != fields.kind) put(kTapeHeaderParam2Offset, kNoAutostart);
+            break;
+        }
+        case hk_bytes:
+        case hk_screen:
+            bytes[kTapeHeaderTypeOffset] = static_cast<char>(kHeaderBytes);
+            put(kTapeHeaderParam1Offset, fields.address);
+            if (old->kind != hk_bytes && old->kind != hk_screen) put(kTapeHeaderParam2Offset, kNoAutostart);
+            break;
+    }
+    TSpectrumFile scratch;
+    AddTapeRecord(scratch, true, std::move(bytes), kTapeHeaderFlag, 0, document.GetPause(index));
+    TUpdateBracket bracket(document);
+    document.ReplaceBlock(index, scratch.GetDescriptor(0), scratch.GetBlockDataString(0));
+    ReanalyseHeaderData(document, index);
     return true;
 }
 

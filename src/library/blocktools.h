@@ -50,6 +50,44 @@ bool StoreBlockBytes(TSpectrumFile& document, int index, bytestring bytes, bool 
 // nothing); data already cut that way stays as it is. True when the blocks changed.
 bool ReanalyseHeaderData(TSpectrumFile& document, int headerIndex);
 
+// ---- Header changer ----
+
+enum THeaderKind : std::uint8_t { hk_program, hk_numbers, hk_characters, hk_bytes, hk_screen };
+
+// What the header changer shows of a header and changes.
+struct THeaderFields {
+    THeaderKind kind = hk_bytes;
+    std::string name;
+    int line = -1;          // program: the autostart line; -1 for none
+    int address = 0;        // bytes: where they load (a SCREEN$ at 16384)
+    char variable = 'a';    // arrays: the letter the header names
+    int length = 0;         // the data's length (a program's with its variables)
+    int programLength = 0;  // a program's without its variables
+};
+
+// The fields of a program, array, bytes or SCREEN$ header; nothing for other blocks.
+std::optional<THeaderFields> ReadHeaderFields(const TSpectrumFile& document, int index);
+
+// The header the changer opens for a selection: the first selected header it handles, or the
+// header before a selected data block; -1 when there is none.
+int HeaderOfSelection(const TSpectrumFile& document, const std::vector<int>& selection);
+
+// The lengths the data after a header gives: its length and, for a program cut into its
+// program and variables, the program's. False when no data follows the header.
+bool HeaderDataLengths(const TSpectrumFile& document, int headerIndex, int& length, int& programLength);
+
+// Why the fields cannot be written (a line out of 0..9999, an address out of 0..65535, code
+// running past 65535, a variable name that is no letter, lengths out of 0..65535); empty
+// when they can. `addressChanged` tells whether the address is the user's new one (an old
+// header whose code runs past the end keeps it).
+std::string CheckHeaderFields(const THeaderFields& fields, bool addressChanged = true);
+
+// Rewrites the header with the fields (the name cut to the header's 10 characters) as a reader
+// would make it from its bytes; the lengths follow the data after it, which is cut again as a
+// load would cut it under the new header. False, changing nothing, after the message of
+// CheckHeaderFields or for a block that is no such header.
+bool ChangeHeader(TSpectrumFile& document, int index, const THeaderFields& fields, TUserInterface& ui);
+
 // ---- Composing files ----
 
 enum TComposeKind : std::uint8_t {

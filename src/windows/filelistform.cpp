@@ -31,6 +31,7 @@
 #include "windows/blockcomposerform.h"
 #include "windows/byteeditorform.h"
 #include "windows/datablockcomposerform.h"
+#include "windows/headerchangerform.h"
 #include "windows/pulsesequenceform.h"
 #include "windows/blockicons.h"
 #include "windows/blocklistmodel.h"
@@ -150,6 +151,7 @@ TFileListForm::TFileListForm(TUserInterface& ui, QWidget* parent) : QDockWidget(
     dataComposer_ = new TDataBlockComposerForm(this);
     byteEditor_ = new TByteEditorForm(this);
     pulseEditor_ = new TPulseSequenceForm(this);
+    headerChanger_ = new THeaderChangerForm(this);
 
     pictureModel_ = new TBlockPictureModel(*control_, this);
     picturesView_->setModel(pictureModel_);
@@ -225,6 +227,8 @@ TFileListForm::TFileListForm(TUserInterface& ui, QWidget* parent) : QDockWidget(
                                   BlockTypeIcon(standardblock), &TFileListForm::editBytes);
     editPulsesAction_ = addCommand(QStringLiteral("Pulse sequence editor..."), QStringLiteral("PulseSequenceAction"),
                                    BlockTypeIcon(tzxpuretone), &TFileListForm::editPulses);
+    headerChangerAction_ = addCommand(QStringLiteral("Header changer..."), QStringLiteral("HeaderChangerAction"),
+                                      BlockTypeIcon(tapebyteheader), &TFileListForm::changeHeader);
     // Editing the selected block in a family tool (Quillwork 4, Colourcrafter 3, Forgemark 7).
     toolBar_->addSeparator();
     const struct {
@@ -405,6 +409,7 @@ void TFileListForm::UpdateActions() {
     explodeAction_->setEnabled(states.explode);
     editBytesAction_->setEnabled(states.editBytes);
     editPulsesAction_->setEnabled(states.editPulses);
+    headerChangerAction_->setEnabled(states.headerChanger);
     for (QAction* action : modifyActions_) action->setEnabled(OnModifyWithTool && Selection().size() == 1);
     renameAction_->setEnabled(states.rename);
     // Undo and Redo name the step they would take.
@@ -560,6 +565,13 @@ void TFileListForm::editPulses() {
     model_->Refresh();
     // The new pulse blocks start where the old ones did.
     SetSelection({first});
+}
+
+void TFileListForm::changeHeader() {
+    const std::vector<int> selection = Selection();
+    if (!headerChanger_->Execute(*control_, selection)) return;
+    model_->Refresh();
+    SetSelection({headerChanger_->HeaderIndex()});
 }
 
 void TFileListForm::closeEvent(QCloseEvent* event) {

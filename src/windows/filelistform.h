@@ -31,6 +31,7 @@ class TBlockListModel;
 class TBlockComposerForm;
 class TByteEditorForm;
 class TDataBlockComposerForm;
+class THeaderChangerForm;
 class TPulseSequenceForm;
 class TBlockPictureModel;
 class TBlockPicturesView;
@@ -101,10 +102,13 @@ public:
     QAction* CreateTimexScreensAction() const { return createTimexScreensAction_; }
     QAction* CreateIfliScreensAction() const { return createIfliScreensAction_; }
 
-    // The block tools: the data block composer, the byte editor, the pulse sequence editor.
+    // The block tools: the data block composer, the byte editor, the pulse sequence editor, the
+    // header changer.
     QAction* ComposeAction() const { return composeAction_; }
     QAction* EditBytesAction() const { return editBytesAction_; }
     QAction* EditPulsesAction() const { return editPulsesAction_; }
+    QAction* HeaderChangerAction() const { return headerChangerAction_; }
+    THeaderChangerForm* HeaderChanger() const { return headerChanger_; }
     TDataBlockComposerForm* DataComposer() const { return dataComposer_; }
     TByteEditorForm* ByteEditor() const { return byteEditor_; }
     TPulseSequenceForm* PulseEditor() const { return pulseEditor_; }
@@ -134,6 +138,7 @@ private:
     void composeBlocks();
     void editBytes();
     void editPulses();
+    void changeHeader();
     void scheduleUpdate();
     QAction* addCommand(const QString& text, const QString& name, const QIcon& icon, void (TFileListForm::*slot)());
 
@@ -169,6 +174,8 @@ private:
     QAction* composeAction_ = nullptr;
     QAction* editBytesAction_ = nullptr;
     QAction* editPulsesAction_ = nullptr;
+    QAction* headerChangerAction_ = nullptr;
+    THeaderChangerForm* headerChanger_ = nullptr;
     TDataBlockComposerForm* dataComposer_ = nullptr;
     TByteEditorForm* byteEditor_ = nullptr;
     TPulseSequenceForm* pulseEditor_ = nullptr;

@@ -1,5 +1,6 @@
-// qw import checked with fuse-utils: tzxlist and listbasic read the headers we compose as we
-// meant them, and a CODE block imported and extracted again is byte for byte the file.
+// qw import and qw header checked with fuse-utils: tzxlist and listbasic read the headers we
+// compose and change as we meant them, and a CODE block imported and extracted again is byte
+// for byte the file.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -122,6 +123,51 @@ TEST_F(ImportCommand, WhatATapeCannotHoldIsRefusedAndTheFileKept) {
         EXPECT_EQ(test::readFileBytes(tap), before) << c.arguments;
     }
     EXPECT_EQ(RunQw("import " + ShellQuote(tap) + " " + ShellQuote(small)).status, 2);  // no kind given
+}
+
+TEST_F(ImportCommand, ChangedHeadersReadAsMeant) {
+    if (!test::HaveTool("tzxlist") || !test::HaveTool("listbasic")) GTEST_SKIP() << "fuse-emulator-utils missing";
+    const std::string tap = Path("t.tap");
+    const std::string bas = Write("game.bas", "10 PRINT \"hello\"\r\n20 GO TO 10\r\n");
+    const std::string bin = Write("code.bin", Pattern(300));
+    ASSERT_EQ(RunQw("import " + ShellQuote(tap) + " " + ShellQuote(bas) + " --basic").status, 0);
+    ASSERT_EQ(RunQw("import " + ShellQuote(tap) + " " + ShellQuote(bin) + " --code 30000").status, 0);
+    // 3 program header, 4 program, 5 bytes header, 6 code.
+    ASSERT_EQ(RunQw("header " + ShellQuote(tap) + " --block 3 --name 'a much longer name' --line 20").status, 0);
+    ASSERT_EQ(RunQw("header " + ShellQuote(tap) + " --block 6 --address 50000 -n newcode").status, 0);
+    std::string listing = TzxList("t.tap");
+    EXPECT_NE(listing.find("Program: \"a much lon\" LINE 20"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Bytes: \"newcode   \" CODE  50000, 300"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("FAIL"), std::string::npos) << listing;
+    std::string basic;
+    ASSERT_TRUE(RunCommand("listbasic " + ShellQuote(tap), basic)) << basic;
+    EXPECT_EQ(basic, "   10 PRINT \"hello\"\n   20 GO TO 10\n");
+
+    ASSERT_EQ(RunQw("header " + ShellQuote(tap) + " --block 3 --no-line").status, 0);
+    ASSERT_EQ(RunQw("header " + ShellQuote(tap) + " --block 5 --type numbers --variable q").status, 0);
+    listing = TzxList("t.tap");
+    EXPECT_NE(listing.find("Program: \"a much lon\"\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Number Array: \"newcode   \" DATA Q()"), std::string::npos) << listing;
+
+    const std::string before = test::readFileBytes(tap);
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--block 3 --line 10000", "The autostart line 10000 lies outside 0..9999"},
+        {"--block 5 --type bytes --address 65536", "The address 65536 lies outside 0..65535"},
+        {"--block 5 --type bytes --address 65500", "300 bytes from address 65500 run past the end of the memory"},
+        {"--block 1 --name x", "Block 0001 is no program, array, bytes or SCREEN$ header"},
+        {"--block 3 --type code", "--type is one of program, numbers, characters, bytes, screen"},
+        {"--block 12 --name x", "No block 0012"},
+    };
+    for (const Case& c : cases) {
+        const test::TRunResult result = RunQw("header " + ShellQuote(tap) + " " + c.arguments + " 2>&1");
+        EXPECT_EQ(result.status, 1) << c.arguments;
+        EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
+        EXPECT_EQ(test::readFileBytes(tap), before) << c.arguments;
+    }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "windows/blocklistmodel.h"
 #include "windows/byteeditorform.h"
 #include "windows/datablockcomposerform.h"
+#include "windows/headerchangerform.h"
 #include "windows/filelistform.h"
 #include "windows/pulsesequenceform.h"
 
@@ -196,6 +197,38 @@ TEST_F(BlockToolForms, ComposerTakesFilesAndBytesOfABlock) {
     EXPECT_EQ(control.History().UndoCaption(), "Compose blocks");
 }
 
+TEST_F(BlockToolForms, HeaderChangerShowsTheHeaderAndItsDataLengths) {
+    THeaderChangerForm form;
+    ASSERT_TRUE(form.Setup(control, {3}));  // the data: its header is changed
+    EXPECT_EQ(form.HeaderIndex(), 2);
+    EXPECT_EQ(form.TypeBox()->currentIndex(), 3);
+    EXPECT_EQ(form.NameEdit()->text(), QStringLiteral("code"));
+    EXPECT_EQ(form.AddressBox()->value(), 40000);
+    EXPECT_TRUE(form.AddressBox()->isEnabled());
+    EXPECT_FALSE(form.LengthBox()->isEnabled());
+    EXPECT_EQ(form.LengthBox()->value(), 4);
+    EXPECT_EQ(form.InfoLabel()->text(), QStringLiteral("The lengths follow the 4 bytes of data after the header."));
+    EXPECT_FALSE(form.Apply());  // nothing changed
+
+    form.TypeBox()->setCurrentIndex(0);
+    EXPECT_FALSE(form.AddressBox()->isEnabled());
+    EXPECT_TRUE(form.LineCheck()->isEnabled());
+    EXPECT_TRUE(form.ProgramLengthBox()->isEnabled());
+    EXPECT_EQ(form.ProgramLengthBox()->value(), 4);
+    form.LineCheck()->setChecked(true);
+    form.LineBox()->setValue(100);
+    form.NameEdit()->setText("loader");
+    ASSERT_TRUE(form.Apply());
+    EXPECT_EQ(control.Document().GetDescription1(2), "PROGR \"loader\" LINE 100");
+    EXPECT_EQ(control.Document().GetBlockType(3), programblock);
+    EXPECT_EQ(control.History().UndoCaption(), "Change header");
+
+    // Now cut into a program: its program length follows the data too.
+    ASSERT_TRUE(form.Setup(control, {2}));
+    EXPECT_FALSE(form.ProgramLengthBox()->isEnabled());
+    EXPECT_FALSE(form.Setup(control, {0}));
+}
+
 TEST(BlockToolCommands, FollowTheSelection) {
     test::TRecordingUserInterface ui;
     TFileListForm window(ui);
@@ -206,16 +239,17 @@ TEST(BlockToolCommands, FollowTheSelection) {
     window.Model().Refresh();
     struct Case {
         std::vector<int> selection;
-        bool bytes, pulses;
+        bool bytes, pulses, header;
     };
-    const Case cases[] = {{{}, false, false}, {{0}, true, false}, {{1}, false, true}, {{2}, false, false},
-                          {{0, 1}, false, false}};
+    const Case cases[] = {{{}, false, false, false},     {{0}, true, false, false}, {{1}, false, true, false},
+                          {{2}, false, false, false},    {{0, 1}, false, false, false}};
     for (const Case& c : cases) {
         window.SetSelection(c.selection);
         window.UpdateActions();
         EXPECT_TRUE(window.ComposeAction()->isEnabled());
         EXPECT_EQ(window.EditBytesAction()->isEnabled(), c.bytes) << c.selection.size();
         EXPECT_EQ(window.EditPulsesAction()->isEnabled(), c.pulses) << c.selection.size();
+        EXPECT_EQ(window.HeaderChangerAction()->isEnabled(), c.header) << c.selection.size();
     }
 }
 

@@ -360,3 +360,126 @@ TEST_F(BlockToolsTest, BytesOfTheOpenBlockAreWrittenBackFirstAndListedAgain) {
 
 }  // namespace
 }  // namespace qw
+
+// ---- Header changer ----
+
+namespace qw {
+namespace {
+
+// 0 bytes header "code" (CODE 40000,3) and its data, 2 program header "prog" and its program
+// and variables.
+void LoadCodeAndProgram(TSpectrumFile& document) {
+    const bytestring program = Program(2);
+    const bytestring variables = bytesOf({0x61, 0, 0, 5, 0, 0, 0x80});
+    LoadTape(document, TapRecord(0, TapeHeader(3, "code", 3, 40000, 32768)) + TapRecord(255, "abc") +
+                           TapRecord(0, TapeHeader(0, "prog", 19, 10, 12)) + TapRecord(255, program + variables));
+}
+
+TEST(ChangeHeader, RewritesTheHeaderAsAReaderWouldReadIt) {
+    struct Case {
+        int index;
+        THeaderFields fields;
+        std::vector<std::string> shape;  // type and descriptions of the blocks from the header on
+    };
+    const std::vector<Case> cases = {
+        {0, {hk_bytes, "a new name!", -1, 40000, 'a', 3, 0},
+         {"tapebyteheader BYTES \"a new name\" CODE 40000,3 ", "standardblock   Standard data "}},
+        {0, {hk_bytes, "code", -1, 50000, 'a', 999, 0},
+         {"tapebyteheader BYTES \"code\" CODE 50000,3 ", "standardblock   Standard data "}},
+        {0, {hk_program, "code", 1, 0, 'a', 3, 0},
+         {"tapeprogramlineheader PROGR \"code\" LINE 1 Prog:3;  Vars:0", "programblock   Program data "}},
+        {0, {hk_characters, "code", -1, 0, 'q', 3, 0},
+         {"tapealphaheader DATA$ \"code\" q$();  Len:3", "standardblock   Standard data "}},
+        {2, {hk_program, "prog", -1, 0, 'a', 19, 12},
+         {"tapeprogramheader PROGR \"prog\" Prog:12;  Vars:7", "programblock   Program data ",
+          "varsblock   Variables data "}},
+        {2, {hk_bytes, "prog", -1, 30000, 'a', 19, 12},
+         {"tapebyteheader BYTES \"prog\" CODE 30000,19 ", "standardblock   Standard data "}},
+        {2, {hk_screen, "prog", -1, 0, 'a', 19, 12}, {"tapebyteheader BYTES \"prog\" CODE 16384,19 ", "standardblock   Standard data "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape.front());
+        TSpectrumFile document;
+        LoadCodeAndProgram(document);
+        test::TRecordingUserInterface ui;
+        ASSERT_TRUE(ChangeHeader(document, c.index, c.fields, ui)) << testing::PrintToString(ui.texts());
+        std::vector<std::string> shape;
+        const int end = c.index == 0 ? 2 : document.GetBlockCount();
+        for (int i = c.index; i < end; ++i)
+            shape.push_back(std::string(BlockTypeName(document.GetBlockType(i))) + " " + document.GetDescription1(i) +
+                            " " + document.GetDescription2(i));
+        EXPECT_EQ(shape, c.shape);
+        // What a load of the saved file gives.
+        TSpectrumFile reloaded;
+        Reload(document, "t.tap", reloaded);
+        EXPECT_EQ(Shape(reloaded), Shape(document));
+    }
+}
+
+TEST(ChangeHeader, ReadsTheFieldsAndRefusesWhatAHeaderCannotSay) {
+    TSpectrumFile document;
+    LoadCodeAndProgram(document);
+    const std::optional<THeaderFields> program = ReadHeaderFields(document, 2);
+    ASSERT_TRUE(program);
+    EXPECT_EQ(program->kind, hk_program);
+    EXPECT_EQ(program->name, "prog");
+    EXPECT_EQ(program->line, 10);
+    EXPECT_EQ(program->length, 19);
+    EXPECT_EQ(program->programLength, 12);
+    EXPECT_FALSE(ReadHeaderFields(document, 1));
+    EXPECT_EQ(HeaderOfSelection(document, {3}), 2);
+    EXPECT_EQ(HeaderOfSelection(document, {1, 2}), 2);
+    EXPECT_EQ(HeaderOfSelection(document, {}), -1);
+    int length = 0;
+    int programLength = -1;
+    ASSERT_TRUE(HeaderDataLengths(document, 2, length, programLength));
+    EXPECT_EQ(length, 19);
+    EXPECT_EQ(programLength, 12);
+
+    struct Case {
+        THeaderFields fields;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{hk_program, "p", 10000, 0, 'a', 0, 0}, "The autostart line 10000 lies outside 0..9999"},
+        {{hk_bytes, "p", -1, 65536, 'a', 0, 0}, "The address 65536 lies outside 0..65535"},
+        {{hk_bytes, "p", -1, 65534, 'a', 3, 0}, "3 bytes from address 65534 run past the end of the memory (65535)"},
+        {{hk_numbers, "p", -1, 0, '7', 0, 0}, "An array's name is one letter from a to z"},
+    };
+    const std::string before = document.GetDescriptor(0);
+    for (const Case& c : cases) {
+        test::TRecordingUserInterface ui;
+        EXPECT_FALSE(ChangeHeader(document, 0, c.fields, ui));
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(document.GetDescriptor(0), before);
+    }
+    test::TRecordingUserInterface ui;
+    EXPECT_FALSE(ChangeHeader(document, 1, {}, ui));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"This block is no program, array, bytes or SCREEN$ header"});
+    // A header without data keeps the lengths it is given.
+    document.AddBlock(tapebyteheader, {}, 0, -1);
+    TSpectrumFile alone;
+    LoadTape(alone, TapRecord(0, TapeHeader(3, "code", 3, 40000, 32768)));
+    ASSERT_TRUE(ChangeHeader(alone, 0, {hk_bytes, "code", -1, 40000, 'a', 500, 0}, ui));
+    EXPECT_EQ(alone.GetDescription1(0), "BYTES \"code\" CODE 40000,500");
+}
+
+TEST_F(BlockToolsTest, TheHeaderOfTheOpenProgramKeepsItAProgram) {
+    const bytestring tap = TapRecord(0, TapeHeader(0, "prog", 6, 32768, 6)) + TapRecord(255, Program(1));
+    ASSERT_TRUE(control.LoadContainer(tap, "t.tap", false, false));
+    ASSERT_EQ(control.CurrentBlock(), 3);
+    ASSERT_TRUE(control.ChangeHeader(2, {hk_program, "renamed", 5, 0, 'a', 6, 6}));
+    EXPECT_EQ(control.Document().GetDescription1(2), "PROGR \"renamed\" LINE 5");
+    EXPECT_EQ(control.CurrentBlock(), 3);
+    EXPECT_EQ(control.History().UndoCaption(), "Change header");
+    const std::string before = control.Document().GetDescriptor(2);
+    EXPECT_FALSE(control.ChangeHeader(2, {hk_bytes, "renamed", -1, 30000, 'a', 6, 6}));
+    EXPECT_EQ(ui.texts().back(), "Edited block cannot be deleted!");
+    EXPECT_EQ(control.Document().GetDescriptor(2), before);
+    EXPECT_EQ(control.Document().GetBlockType(3), programblock);
+    EXPECT_EQ(control.CurrentBlock(), 3);
+    EXPECT_EQ(control.History().UndoCaption(), "Change header");
+}
+
+}  // namespace
+}  // namespace qw
