@@ -53,8 +53,10 @@ TByteViewLayout ByteViewLayout(TCanvas& canvas, std::int64_t size) {
     TByteViewLayout layout;
     canvas.SetFont(ByteViewFont());
     layout.digitWidth = std::max(1, canvas.TextWidth("0"));
-    layout.lineHeight = std::max(canvas.TextHeight("0") + 2, 10);
-    layout.glyphSize = std::max(8, (layout.lineHeight - 2) / 8 * 8);
+    // The Spectrum's characters at twice their size once the digits are big enough for it.
+    const int textHeight = canvas.TextHeight("0");
+    layout.glyphSize = textHeight >= 12 ? 16 : 8;
+    layout.lineHeight = std::max(textHeight, layout.glyphSize) + 2;
     // Enough digits for the last offset, at least four.
     layout.offsetDigits = 4;
     while (layout.offsetDigits < 16 && (static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0)) >>

@@ -222,13 +222,13 @@ TFileListForm::TFileListForm(TUserInterface& ui, QWidget* parent) : QDockWidget(
     // The block tools.
     toolBar_->addSeparator();
     composeAction_ = addCommand(QStringLiteral("Add/insert a new datablock..."), QStringLiteral("ComposeAction"),
-                                BlockTypeIcon(mcodeblock), &TFileListForm::composeBlocks);
+                                BlockCommandIcon(TBlockCommandIcon::ci_compose), &TFileListForm::composeBlocks);
     editBytesAction_ = addCommand(QStringLiteral("Byte editor..."), QStringLiteral("ModifyAction"),
-                                  BlockTypeIcon(standardblock), &TFileListForm::editBytes);
+                                  BlockCommandIcon(TBlockCommandIcon::ci_bytes), &TFileListForm::editBytes);
     editPulsesAction_ = addCommand(QStringLiteral("Pulse sequence editor..."), QStringLiteral("PulseSequenceAction"),
-                                   BlockTypeIcon(tzxpuretone), &TFileListForm::editPulses);
+                                   BlockCommandIcon(TBlockCommandIcon::ci_pulses), &TFileListForm::editPulses);
     headerChangerAction_ = addCommand(QStringLiteral("Header changer..."), QStringLiteral("HeaderChangerAction"),
-                                      BlockTypeIcon(tapebyteheader), &TFileListForm::changeHeader);
+                                      BlockCommandIcon(TBlockCommandIcon::ci_header), &TFileListForm::changeHeader);
     // Editing the selected block in a family tool (Quillwork 4, Colourcrafter 3, Forgemark 7).
     toolBar_->addSeparator();
     const struct {
