@@ -1,6 +1,7 @@
 #include "library/blocktools.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "basic/bastext.h"
 #include "common/format.h"
@@ -37,18 +38,6 @@ bool IsFileSystemHeader(blocktypes type) {
            (type >= mgtprogramheader && type <= mgtsamfile && type != mgtformat && type != imgformat);
 }
 
-// The 17 bytes of a tape header.
-bytestring TapeHeader(int type, std::string_view name, int length, int param1, int param2) {
-    bytestring header;
-    appendByte(header, static_cast<unsigned>(type));
-    std::string padded = TapeFileName(name);
-    padded.resize(10, ' ');
-    header += padded;
-    appendWordLE(header, static_cast<unsigned>(length & 0xFFFF));
-    appendWordLE(header, static_cast<unsigned>(param1 & 0xFFFF));
-    appendWordLE(header, static_cast<unsigned>(param2 & 0xFFFF));
-    return header;
-}
 
 // The variable name byte of an array as a variables area and a DATA header keep it.
 int ArrayNameByte(char letter, bool characters) { return ((letter - 'a' + 1) & 0x1F) | (characters ? 0xC0 : 0x80); }
@@ -482,16 +471,16 @@ bool ComposeFileBlocks(const TComposedFile& file, filetypes kind, TSpectrumFile&
     const int length = LengthOf(file.data);
     bytestring header;
     switch (file.kind) {
-        case ck_code: header = TapeHeader(kHeaderBytes, file.name, length, file.address, kNoAutostart); break;
-        case ck_screen: header = TapeHeader(kHeaderBytes, file.name, length, kScreenStart, kNoAutostart); break;
+        case ck_code: header = TapeHeaderBytes(kHeaderBytes, file.name, length, file.address, kNoAutostart); break;
+        case ck_screen: header = TapeHeaderBytes(kHeaderBytes, file.name, length, kScreenStart, kNoAutostart); break;
         case ck_program:
-            header = TapeHeader(kHeaderProgram, file.name, length + LengthOf(file.variables),
+            header = TapeHeaderBytes(kHeaderProgram, file.name, length + LengthOf(file.variables),
                                 file.line >= 0 ? file.line : kNoAutostart, length);
             break;
         case ck_numbers:
         case ck_characters: {
             const bool characters = file.kind == ck_characters;
-            header = TapeHeader(characters ? kHeaderCharacters : kHeaderNumbers, file.name, length,
+            header = TapeHeaderBytes(characters ? kHeaderCharacters : kHeaderNumbers, file.name, length,
                                 ArrayNameByte(file.variable, characters) << 8, kNoAutostart);
             break;
         }
@@ -507,31 +496,38 @@ bool ComposeFileBlocks(const TComposedFile& file, filetypes kind, TSpectrumFile&
     return true;
 }
 
-int FileInsertPosition(const TSpectrumFile& document, int index) {
-    if (index < 0 || index >= document.GetBlockCount()) return document.GetBlockCount();
+namespace {
+
+// The blocks of the file block `index` belongs to: its group, with the header before it for
+// data and with the data after it for a header.
+std::pair<int, int> FileOfBlock(const TSpectrumFile& document, int index) {
     int first = index;
     int last = index;
     document.GetGroupRange(index, first, last);
-    // Data belongs to the header before it.
+    int other = first;
     if (first > 0 && IsTapeRecordData(document.GetBlockType(first))) {
-        int header = first - 1;
-        document.GetGroupRange(first - 1, header, last);
-        const blocktypes type = document.GetBlockType(header);
-        if (IsTapeHeader(type) || IsFileSystemHeader(type)) first = header;
+        int ignored = first;
+        document.GetGroupRange(first - 1, other, ignored);
+        const blocktypes type = document.GetBlockType(other);
+        if (IsTapeHeader(type) || IsFileSystemHeader(type)) return {other, last};
     }
-    return first;
+    const blocktypes type = document.GetBlockType(first);
+    if ((IsTapeHeader(type) || IsFileSystemHeader(type)) && last + 1 < document.GetBlockCount() &&
+        IsTapeRecordData(document.GetBlockType(last + 1)))
+        document.GetGroupRange(last + 1, other, last);
+    return {first, last};
+}
+
+}  // namespace
+
+int FileInsertPosition(const TSpectrumFile& document, int index) {
+    if (index < 0 || index >= document.GetBlockCount()) return document.GetBlockCount();
+    return FileOfBlock(document, index).first;
 }
 
 int FileInsertPositionAfter(const TSpectrumFile& document, int index) {
     if (index < 0 || index >= document.GetBlockCount()) return document.GetBlockCount();
-    int first = index;
-    int last = index;
-    document.GetGroupRange(index, first, last);
-    const blocktypes type = document.GetBlockType(first);
-    if ((IsTapeHeader(type) || IsFileSystemHeader(type)) && last + 1 < document.GetBlockCount() &&
-        IsTapeRecordData(document.GetBlockType(last + 1)))
-        document.GetGroupRange(last + 1, first, last);
-    return last + 1;
+    return FileOfBlock(document, index).second + 1;
 }
 
 }  // namespace qw
