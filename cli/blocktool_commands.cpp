@@ -1,15 +1,23 @@
-// qw import and qw header: the block list window's tools on the command line. The file is loaded as the
+// qw import, header, bytes and pulses: the block list window's tools on the command line. The file is loaded as the
 // window loads it, changed through the window's control (so both behave alike) and saved
 // safely, over the file or to -o OUT.
 #include <filesystem>
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "commands.h"
+#include "common/format.h"
 #include "common/safefile.h"
+#include "common/text.h"
+#include "editor/builtin_charsets.h"
+#include "editor/byteeditor.h"
+#include "graphics/ccp.h"
 #include "library/blocklist.h"
 #include "library/blocknumbers.h"
 #include "library/dispatch.h"
@@ -166,6 +174,145 @@ int changeHeader(const THeaderOptions& options, TTerminalUserInterface& ui) {
     return Save(file, options.file, options.out) ? 0 : 1;
 }
 
+// ---- qw bytes ----
+
+struct TBytesOptions {
+    std::string file;
+    int block = -1;
+    int part = 1;
+    std::string offset = "0";
+    int rows = -1;
+    std::string set;
+    std::string insert;
+    int remove = 0;
+    bool correct = false;
+    std::string out;
+};
+
+// The block of part `part` (1-based) of group `number`; -1 after a message.
+int BlockOfPart(const TSpectrumFile& document, int number, int part, TTerminalUserInterface& ui) {
+    const int first = BlockOfNumber(document, number, {}, "", ui);
+    if (first < 0) return -1;
+    const int index = first + part - 1;
+    if (part < 1 || index >= document.GetBlockCount() || document.GetBlockNumber(index) != number) {
+        ui.error(Format("Block %4.4d has no part %d", {number, part}));
+        return -1;
+    }
+    return index;
+}
+
+// Rows of 16 bytes: the offset, the bytes in hex and as the Spectrum shows them ("." for
+// codes that print nothing).
+std::string ByteRows(std::string_view bytes, std::int64_t from, std::int64_t rows) {
+    const TCharsetCharacters& shown = CharsetCharacters(standardCharsetName);
+    std::string out;
+    const std::int64_t size = static_cast<std::int64_t>(bytes.size());
+    for (std::int64_t start = from - from % kBytesPerRow; start < size && rows != 0; start += kBytesPerRow, --rows) {
+        const std::string_view row = bytes.substr(static_cast<std::size_t>(start), kBytesPerRow);
+        std::string hex = FormatHexBytes(row);
+        hex.resize(kBytesPerRow * 3, ' ');
+        std::u32string text;
+        for (char c : row) {
+            const auto code = static_cast<unsigned char>(c);
+            text += code <= 164 && shown[code] != 0 ? shown[code] : U'.';
+        }
+        out += Format("%6.6x  ", {start}) + hex + " " + UnicodeToUtf8(text) + "\n";
+    }
+    return out;
+}
+
+int editBytes(const TBytesOptions& options, TTerminalUserInterface& ui) {
+    TOpenFile file(ui);
+    if (!Open(file, options.file, false, ui)) return 1;
+    const TSpectrumFile& document = file.control.Document();
+    const int index = BlockOfPart(document, options.block, options.part, ui);
+    if (index < 0) return 1;
+    TByteEditor editor(document.GetBlockDataString(index));
+    std::int64_t offset = 0;
+    if (!ParseOffset(options.offset, offset) || offset > editor.Size()) {
+        ui.error("No offset " + options.offset + " in the block's " + std::to_string(editor.Size()) + " bytes");
+        return 1;
+    }
+    editor.MoveTo(offset);
+    const bool change = !options.set.empty() || !options.insert.empty() || options.remove > 0 || options.correct;
+    if (!change) {
+        std::string out = ByteRows(editor.Bytes(), offset, options.rows);
+        if (const auto checksum = RecordChecksum(document, index, editor.Bytes()))
+            out += RecordChecksumText(*checksum) + "\n";
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        return 0;
+    }
+    bytestring bytes;
+    const std::string& hex = !options.set.empty() ? options.set : options.insert;
+    if (!hex.empty() && !ParseHexBytes(hex, bytes)) {
+        ui.error("Bytes are written in hex: \"3E 01 C9\"");
+        return 1;
+    }
+    if (options.remove > 0) {
+        editor.Select(offset, std::min(offset + options.remove, editor.Size()));
+        editor.DeleteForward();
+    }
+    if (!options.set.empty()) editor.OverwriteBytes(bytes);
+    if (!options.insert.empty()) editor.InsertBytes(bytes);
+    if (!file.control.ChangeBlockBytes(index, editor.Bytes(), options.correct)) return 1;
+    return Save(file, options.file, options.out) ? 0 : 1;
+}
+
+// ---- qw pulses ----
+
+struct TPulsesOptions {
+    std::string file;
+    int block = -1;
+    int to = -1;
+    std::string set;
+    bool replace = false;
+    std::string out;
+};
+
+int editPulses(const TPulsesOptions& options, TTerminalUserInterface& ui) {
+    TOpenFile file(ui);
+    if (!Open(file, options.file, false, ui)) return 1;
+    const TSpectrumFile& document = file.control.Document();
+    const int from = BlockOfNumber(document, options.block, {}, "", ui);
+    if (from < 0) return 1;
+    int until = from;
+    if (options.to >= 0) {
+        until = BlockOfNumber(document, options.to, {}, "", ui);
+        if (until < 0) return 1;
+    }
+    int first = 0;
+    int last = 0;
+    std::vector<int> selection;
+    for (int i = std::min(from, until); i <= std::max(from, until); ++i) selection.push_back(i);
+    if (!PulseBlockRun(document, selection, first, last)) {
+        ui.error("The blocks are no run of pure tone and pulse sequence blocks");
+        return 1;
+    }
+    std::vector<TPulsePair> pairs;
+    std::string error;
+    if (!ReadPulseBlocks(document, first, last, pairs, error)) {
+        ui.error(error);
+        return 1;
+    }
+    if (!options.replace) {
+        std::string out;
+        for (const TPulsePair& pair : pairs) out += Format("%d\t%d\n", {pair.length, pair.count});
+        const TPulseTotals totals = PulseTotals(pairs);
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.4f", totals.Seconds());
+        out += Format("%d entries, %d pulses, %d T-states, %s s\n",
+                      {static_cast<std::int64_t>(pairs.size()), totals.pulses, totals.tstates, std::string(seconds)});
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        return 0;
+    }
+    if (!ParsePulsePairs(options.set, pairs, error)) {
+        ui.error(error);
+        return 1;
+    }
+    if (!file.control.ChangePulses(first, last, pairs)) return 1;
+    return Save(file, options.file, options.out) ? 0 : 1;
+}
+
 }  // namespace
 
 TCommand importCommand(CLI::App& app) {
@@ -236,6 +383,49 @@ TCommand headerCommand(CLI::App& app) {
         ->type_name("LETTER");
     sub->add_option("-o,--output", options->out, "Write the result here instead of over FILE");
     return {sub, [options](TTerminalUserInterface& ui) { return changeHeader(*options, ui); }};
+}
+
+}  // namespace qw::cli
+
+namespace qw::cli {
+
+TCommand bytesCommand(CLI::App& app) {
+    auto* sub = app.add_subcommand(
+        "bytes", "Show a block's bytes (hex, the Spectrum's characters, the tape checksum) or change them: "
+                 "--set over them, --insert in between, --delete; then save");
+    auto options = std::make_shared<TBytesOptions>();
+    sub->add_option("FILE", options->file, "A tape or other Spectrum file")->required();
+    AddBlockOption(*sub, options->block, "The block's number as `qw blocks` shows it")->required();
+    sub->add_option("--part", options->part, "Which block of the group (a program's variables are part 2)");
+    sub->add_option("--offset", options->offset, "Where to start: 16, 0x10 or 10h (default 0)");
+    sub->add_option("--rows", options->rows, "Show this many rows of 16 bytes (default: all)");
+    auto* set = sub->add_option("--set", options->set, "Bytes in hex to put over those at the offset");
+    auto* insert = sub->add_option("--insert", options->insert, "Bytes in hex to put in at the offset");
+    set->excludes(insert);
+    sub->add_option("--delete", options->remove, "Delete this many bytes at the offset (before --set)");
+    sub->add_flag("--correct-checksum", options->correct,
+                  "A block with a wrong tape checksum gets the right one");
+    sub->add_option("-o,--output", options->out, "Write the result here instead of over FILE");
+    return {sub, [options](TTerminalUserInterface& ui) { return editBytes(*options, ui); }};
+}
+
+TCommand pulsesCommand(CLI::App& app) {
+    auto* sub = app.add_subcommand(
+        "pulses", "Show the pulses of pure tone and pulse sequence blocks as length and count with the totals, or "
+                  "replace them (--set \"2168 *3000, 667, 735\") and save");
+    auto options = std::make_shared<TPulsesOptions>();
+    sub->add_option("FILE", options->file, "A TZX or PZX tape")->required();
+    AddBlockOption(*sub, options->block, "The first pulse block's number as `qw blocks` shows it")->required();
+    AddBlockOption(*sub, options->to, "The last pulse block of the run (default: the first)", "--to");
+    sub->add_option_function<std::string>(
+        "--set",
+        [options](const std::string& text) {
+            options->set = text;
+            options->replace = true;
+        },
+        "The new pulses: lengths in T-states, each with \" *count\" when repeated, separated by commas");
+    sub->add_option("-o,--output", options->out, "Write the result here instead of over FILE");
+    return {sub, [options](TTerminalUserInterface& ui) { return editPulses(*options, ui); }};
 }
 
 }  // namespace qw::cli

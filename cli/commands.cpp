@@ -3,6 +3,7 @@
 namespace qw::cli {
 
 TCommand blocksCommand(CLI::App& app);
+TCommand bytesCommand(CLI::App& app);
 TCommand checkCommand(CLI::App& app);
 TCommand completionCommand(CLI::App& app);
 TCommand convertCommand(CLI::App& app);
@@ -14,6 +15,7 @@ TCommand listCommand(CLI::App& app);
 TCommand manualCommand(CLI::App& app);
 TCommand newCommand(CLI::App& app);
 TCommand numberCommand(CLI::App& app);
+TCommand pulsesCommand(CLI::App& app);
 TCommand pictureCommand(CLI::App& app);
 TCommand renumberCommand(CLI::App& app);
 TCommand replaceCommand(CLI::App& app);
@@ -30,7 +32,8 @@ const std::vector<TCommandSetup>& allCommands() {
         blocksCommand,  convertCommand, extractCommand, listCommand,     verifyCommand,     renumberCommand,
         numberCommand,  searchCommand,  replaceCommand, keyboardCommand, newCommand,        pictureCommand,
         checkCommand,   scanCommand,    addCommand,     deleteCommand,   moveCommand,       renameCommand,
-        completionCommand, manualCommand, importCommand, headerCommand};
+        completionCommand, manualCommand, importCommand, headerCommand,
+        bytesCommand, pulsesCommand};
     return commands;
 }
 

@@ -1,8 +1,9 @@
 // The block tools on the blocks of any tape: the first byte chooses the format (TAP, TZX,
 // PZX), the rest is the file. Every pulse run is read and written back (the same pairs must
 // read again), every header the changer handles is rewritten with its own fields (it must
-// keep its name and kind), the bytes of every block are written back unchanged, and the arrays
-// of every block are looked for. None of it may crash or break the document's numbering.
+// keep its name and kind), the bytes of every block are written back with their first byte
+// changed, and the arrays of every block are looked for. None of it may crash, break the document's numbering or leave
+// a tape block whose description does not read back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,10 +22,18 @@ using namespace qw;
 
 namespace {
 
-void CheckNumbers(const TSpectrumFile& document) {
-    for (int i = 1; i < document.GetBlockCount(); ++i) {
-        const int step = document.GetBlockNumber(i) - document.GetBlockNumber(i - 1);
+// Numbers rise by 0 or 1 from block to block, and every tape record block's description reads
+// back (the writers need its parameters).
+void CheckDocument(const TSpectrumFile& document) {
+    for (int i = 0; i < document.GetBlockCount(); ++i) {
+        const int step = i > 0 ? document.GetBlockNumber(i) - document.GetBlockNumber(i - 1) : 0;
         if (step != 0 && step != 1) std::abort();
+        const blocktypes type = document.GetBlockType(i);
+        blocktypes ignored = noblock;
+        std::string params;
+        if (((type >= tapeprogramheader && type <= fragmentblock) || type == tapecustomheader) &&
+            !document.GetBlockParams(i, ignored, params))
+            std::abort();
     }
 }
 
@@ -71,8 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         RecordChecksum(document, i, document.GetBlockData(i));
         ArrayVariables(document.GetBlockData(i));
-        if (CanEditBlockBytes(document, i)) StoreBlockBytes(document, i, document.GetBlockDataString(i), false, ui);
-        CheckNumbers(document);
+        if (CanEditBlockBytes(document, i)) {
+            bytestring bytes = document.GetBlockDataString(i);
+            if (!bytes.empty()) bytes[0] = static_cast<char>(bytes[0] ^ 0x55);
+            StoreBlockBytes(document, i, std::move(bytes), false, ui);
+        }
+        CheckDocument(document);
     }
     return 0;
 }

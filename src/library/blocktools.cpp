@@ -72,6 +72,13 @@ std::optional<TRecordChecksum> RecordChecksum(const TSpectrumFile& document, int
     return result;
 }
 
+std::string RecordChecksumText(const TRecordChecksum& checksum) {
+    if (checksum.stored >= 0)
+        return Format("Flag %2.2xh, stored checksum %2.2xh (right: %2.2xh)",
+                      {checksum.flag, checksum.stored, checksum.checksum});
+    return Format("Flag %2.2xh, checksum %2.2xh", {checksum.flag, checksum.checksum});
+}
+
 bool CanEditBlockBytes(const TSpectrumFile& document, int index) {
     if (index < 0 || index >= document.GetBlockCount()) return false;
     const blocktypes type = document.GetBlockType(index);
@@ -154,8 +161,11 @@ bool ReanalyseHeaderData(TSpectrumFile& document, int headerIndex) {
     // Every data part was a standard data block before the analysis cut it.
     if (scratch.IsDataPartRun(scratchData))
         scratch.MergeDataPartRun(scratchData, true);
-    else if (scratch.GetBlockType(scratchData) >= romblock && scratch.GetBlockType(scratchData) < standardblock)
+    else if (scratch.GetBlockType(scratchData) >= romblock && scratch.GetBlockType(scratchData) < standardblock) {
         scratch.SetBlockType(scratchData, standardblock);
+        scratch.ResetDescription1(scratchData);
+        scratch.SetDescription2(scratchData, "");
+    }
     scratch.SetLoadAddress(scratchData, -1);
     scratch.SplitDataBlock(scratchData);
 

@@ -33,6 +33,9 @@ struct TRecordChecksum {
 };
 std::optional<TRecordChecksum> RecordChecksum(const TSpectrumFile& document, int index, std::string_view bytes);
 
+// "Flag FFh, checksum 3Eh", or for a broken block "Flag FFh, stored checksum 11h (right: 3Eh)".
+std::string RecordChecksumText(const TRecordChecksum& checksum);
+
 // Whether the byte editor may change the block's bytes: not for disk and cartridge headers,
 // whose descriptions are made from their bytes by the disk model, nor for blocks without data.
 bool CanEditBlockBytes(const TSpectrumFile& document, int index);

@@ -353,13 +353,9 @@ void TByteEditorForm::showState() {
         correctBox_->hide();
         return;
     }
-    const auto hex = [&](int value) { return hexOf(value, 2); };
-    if (sum->stored >= 0 && !correctBox_->isChecked()) {
-        checksum_->setText(QStringLiteral("Flag %1, stored checksum %2 (right: %3)")
-                               .arg(hex(sum->flag), hex(sum->stored), hex(sum->checksum)));
-    } else {
-        checksum_->setText(QStringLiteral("Flag %1, checksum %2").arg(hex(sum->flag), hex(sum->checksum)));
-    }
+    TRecordChecksum shown = *sum;
+    if (correctBox_->isChecked()) shown.stored = -1;
+    checksum_->setText(QString::fromStdString(RecordChecksumText(shown)));
     correctBox_->setVisible(sum->stored >= 0);
 }
 

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
 #include <string>
 #include <vector>
 
@@ -12,8 +17,11 @@
 #include "library/dispatch.h"
 #include "library/spectrumfile.h"
 #include "library/tap.h"
+#include "support/corpus.h"
 #include "support/recording_ui.h"
 #include "support/tape_fixtures.h"
+#include "support/temp_folder.h"
+#include "support/tools.h"
 
 namespace qw {
 namespace {
@@ -145,6 +153,14 @@ TEST(StoreBlockBytes, HeadersFollowTheirDataAndRefuseWhatTheyCannotAnnounce) {
     ASSERT_TRUE(StoreBlockBytes(document, 3, Program(3), false, ui));
     EXPECT_EQ(document.GetDescription2(2), "Prog:18;  Vars:0");
 
+    // A program header made a custom header: its program is standard data again.
+    ASSERT_TRUE(StoreBlockBytes(document, 2, TapeHeader(9, "prog", 18, 32768, 18), false, ui));
+    EXPECT_EQ(document.GetBlockType(3), standardblock);
+    EXPECT_EQ(document.GetDescription1(3), "  Standard data");
+    blocktypes type = noblock;
+    std::string params;
+    EXPECT_TRUE(document.GetBlockParams(3, type, params));
+
     EXPECT_FALSE(StoreBlockBytes(document, 1, bytestring(65536, 'x'), false, ui));
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"The header before this block announces at most 65535 bytes, not 65536"});
     EXPECT_EQ(document.GetBlockLength(1), 6);
@@ -274,7 +290,9 @@ TEST(ComposeFile, RefusesWhatATapeCannotHold) {
         TSpectrumFile blocks;
         EXPECT_EQ(ComposeFileBlocks(c.file, c.kind, blocks, ui), std::string(c.message).empty());
         EXPECT_EQ(blocks.GetBlockCount(), std::string(c.message).empty() ? 2 : 0);
-        if (*c.message) EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message});
+        if (*c.message) {
+            EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message});
+        }
     }
 }
 
@@ -479,6 +497,72 @@ TEST_F(BlockToolsTest, TheHeaderOfTheOpenProgramKeepsItAProgram) {
     EXPECT_EQ(control.Document().GetBlockType(3), programblock);
     EXPECT_EQ(control.CurrentBlock(), 3);
     EXPECT_EQ(control.History().UndoCaption(), "Change header");
+}
+
+}  // namespace
+}  // namespace qw
+
+// ---- Against tzxlist on real tapes ----
+
+namespace qw {
+namespace {
+
+// Every record of the corpus's tapes edited (its first byte changed, its length kept) and the
+// tape written: tzxlist reports for each record the checksum the byte editor shows as the right
+// one, with PASS for sound blocks and FAIL for broken ones, which keep their stored checksum.
+TEST(RecordChecksum, AgreesWithTzxlistOnEditedRealTapes) {
+    QW_REQUIRE_CORPUS();
+    if (!test::HaveTool("tzxlist")) GTEST_SKIP() << "tzxlist (fuse-emulator-utils) not installed";
+    test::TTempFolder folder;
+    const std::string out = (folder.Path() / "edited.tap").string();
+    int files = 0;
+    int records = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(test::corpusDir() / "tapes")) {
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".tap" && extension != ".TAP" && extension != ".tzx") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        TSpectrumFile document;
+        test::TRecordingUserInterface ui;
+        bool damaged = false;
+        if (LoadContainerPath(document, entry.path().string(), ui, {}, &damaged) == invalidfile || damaged) continue;
+        // Fragments (records shorter than flag and checksum) have no checksum of their own.
+        if (document.FindBlockOfType(0, fragmentblock) >= 0) continue;
+        // Every block of a tape record changed, and the checksums it would show.
+        for (int i = 0; i < document.GetBlockCount(); ++i) {
+            if (!RecordChecksum(document, i, document.GetBlockData(i)) || document.GetBlockLength(i) == 0) continue;
+            bytestring bytes = document.GetBlockDataString(i);
+            bytes[0] = static_cast<char>(bytes[0] ^ 0x55);
+            ASSERT_TRUE(StoreBlockBytes(document, i, bytes, false, ui)) << i;
+        }
+        bytestring tap;
+        bool notAllSaved = false;
+        if (!SaveToBytes(document, out, tap, notAllSaved, ui)) continue;
+        TSpectrumFile saved;
+        ASSERT_NE(LoadContainerDocument(saved, tap, out, ui), invalidfile);
+        std::vector<std::string> expected;
+        for (int i = 0; i < saved.GetBlockCount(); ++i) {
+            if (i > 0 && saved.IsJoinedToPrevious(i)) continue;  // one record per group
+            const auto checksum = RecordChecksum(saved, i, saved.GetBlockData(i));
+            if (!checksum) continue;
+            // tzxlist shows the checksum the record's bytes give, and whether the stored one is it.
+            const bool sound = checksum->stored < 0 || checksum->stored == checksum->checksum;
+            expected.push_back(Format("%2.2x", {checksum->checksum}) + (sound ? " (PASS)" : " (FAIL)"));
+        }
+        {
+            std::ofstream(out, std::ios::binary) << tap;
+        }
+        std::string listing;
+        ASSERT_TRUE(test::RunCommand("tzxlist " + out, listing));
+        std::vector<std::string> reported;
+        const std::regex line("Checksum: 0x([0-9a-f]{2}) \\((PASS|FAIL)\\)");
+        for (std::sregex_iterator it(listing.begin(), listing.end(), line), end; it != end; ++it)
+            reported.push_back(UpperText((*it)[1].str()) + " (" + (*it)[2].str() + ")");
+        EXPECT_EQ(reported, expected);
+        ++files;
+        records += static_cast<int>(expected.size());
+    }
+    std::printf("[ checksums ] %d records of %d tapes agree with tzxlist\n", records, files);
+    EXPECT_GT(files, 0);
 }
 
 }  // namespace

@@ -159,7 +159,9 @@ TEST(PulseBlocks, WrittenPulsesReadBackTheSame) {
         const int made = ReplacePulseBlocks(document, first, first + 1, c.pairs, KindFromFileName(c.fileName));
         std::vector<blocktypes> types;
         for (int k = 0; k < made; ++k) types.push_back(document.GetBlockType(first + k));
-        if (KindFromFileName(c.fileName) == tzxfile) EXPECT_EQ(types, c.blocks);
+        if (KindFromFileName(c.fileName) == tzxfile) {
+            EXPECT_EQ(types, c.blocks);
+        }
         EXPECT_EQ(AllPulses(document), c.pairs);
 
         TSpectrumFile reloaded;
