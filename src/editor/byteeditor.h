@@ -109,8 +109,7 @@ private:
     std::size_t done_ = 0;
 };
 
-// Bytes are written and read as hexadecimal with FormatHexBytes and ParseHexBytes
-// (graphics/ccp.h).
+// Bytes are written and read as hexadecimal with HexBytes and ParseHexBytes (common/format.h).
 
 // An offset as the user types it: decimal ("4660"), or hexadecimal with "0x", "#" or "$" in
 // front or "h" behind ("0x1234", "1234h"). False for anything else or a negative value.

@@ -581,6 +581,7 @@ TBlockListStates TBlockListControl::States(const std::vector<int>& selection) co
     int pulsesFirst = 0;
     int pulsesLast = 0;
     states.editPulses = PulseBlockRun(document_, cleaned, pulsesFirst, pulsesLast);
+    states.attributes = cleaned.size() == 1 && ReadFileAttributes(document_, first).has_value();
     // The command that opens the selection in this editor is offered only by other hosts.
     constexpr int kEditorTool = 4;
     states.modifyWithEditor = hostTool != kEditorTool && std::all_of(cleaned.begin(), cleaned.end(), [&](int i) {

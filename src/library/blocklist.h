@@ -23,6 +23,7 @@
 #include "library/blockhistory.h"
 #include "library/blocktools.h"
 #include "library/blocktypes.h"
+#include "library/disks/fileattributes.h"
 #include "library/filekinds.h"
 #include "library/loaders.h"
 #include "library/pulses.h"
@@ -87,6 +88,7 @@ struct TBlockListStates {
     bool rename = false;  // one header with a file name is selected
     bool editBytes = false;  // one block whose bytes the byte editor shows
     bool editPulses = false;  // a run of pulse blocks
+    bool attributes = false;  // one +3DOS or MGT file header
     bool modifyWithEditor = false;  // the selection is program or variables blocks
 };
 
@@ -207,6 +209,8 @@ public:
     bool ChangePulses(int first, int last, const std::vector<TPulsePair>& pairs);
     // The header changer's fields into header `index` (qw::ChangeHeader).
     bool ChangeHeader(int index, const THeaderFields& fields);
+    // The file attributes dialog's attributes into disk header `index` (qw::ChangeFileAttributes).
+    bool ChangeFileAttributes(int index, const TFileAttributes& attributes);
     // A new file's header and data blocks before block `index` (at the first block of its group;
     // -1 or out of range: at the end). The indexes of the new blocks; empty after a message.
     std::vector<int> ComposeFile(const TComposedFile& file, int index);

@@ -56,6 +56,10 @@ bool TBlockListControl::ChangeHeader(int index, const THeaderFields& fields) {
     return RunTool("Change header", [&] { return qw::ChangeHeader(document_, index, fields, ui_); });
 }
 
+bool TBlockListControl::ChangeFileAttributes(int index, const TFileAttributes& attributes) {
+    return RunTool("Change attributes", [&] { return qw::ChangeFileAttributes(document_, index, attributes); });
+}
+
 std::vector<int> TBlockListControl::ComposeFile(const TComposedFile& file, int index) {
     std::vector<int> added;
     RunTool("Compose blocks", [&] {

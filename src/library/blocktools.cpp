@@ -5,6 +5,8 @@
 
 #include "basic/bastext.h"
 #include "common/format.h"
+#include "library/disks/fileattributes.h"
+#include "library/disks/fileheaders.h"
 #include "library/loaders.h"
 #include "library/spectrumfile.h"
 #include "library/tap.h"
@@ -209,33 +211,85 @@ THeaderKind KindOfHeaderType(int type, int param1, int length) {
     }
 }
 
-bool IsChangeableHeader(blocktypes type) { return type >= tapeprogramheader && type <= tapescreensheader; }
+bool IsTapeFileHeader(blocktypes type) { return type >= tapeprogramheader && type <= tapescreensheader; }
+
+// The fields of a file header of any family.
+THeaderFields FieldsOf(const TFileHeader& header, THeaderFamily family) {
+    THeaderFields fields;
+    fields.family = family;
+    fields.name = header.name;
+    fields.length = header.length;
+    fields.kind = KindOfHeaderType(header.type, header.param1, header.length);
+    switch (fields.kind) {
+        case hk_program:
+            fields.line = header.param1 < kNoAutostart ? header.param1 : -1;
+            fields.programLength = header.param2;
+            break;
+        case hk_numbers:
+        case hk_characters: fields.variable = static_cast<char>('a' - 1 + ((header.param1 >> 8) & 0x1F)); break;
+        default: fields.address = header.param1; break;
+    }
+    return fields;
+}
+
+// The file header of fields (the name as given).
+TFileHeader FileHeaderOf(const THeaderFields& fields) {
+    TFileHeader header;
+    header.name = fields.name;
+    header.length = fields.length;
+    switch (fields.kind) {
+        case hk_program:
+            header.type = kHeaderProgram;
+            header.param1 = fields.line >= 0 ? fields.line : kNoAutostart;
+            header.param2 = fields.programLength;
+            break;
+        case hk_numbers:
+        case hk_characters: {
+            const bool characters = fields.kind == hk_characters;
+            header.type = characters ? kHeaderCharacters : kHeaderNumbers;
+            header.param1 = ArrayNameByte(fields.variable, characters) << 8;
+            break;
+        }
+        case hk_bytes:
+        case hk_screen:
+            header.type = kHeaderBytes;
+            header.param1 = fields.address;
+            break;
+    }
+    return header;
+}
 
 }  // namespace
 
-std::optional<THeaderFields> ReadHeaderFields(const TSpectrumFile& document, int index) {
-    if (!IsChangeableHeader(document.GetBlockType(index))) return std::nullopt;
-    const std::string_view bytes = document.GetBlockData(index);
-    if (bytes.size() != kTapeHeaderLength) return std::nullopt;
-    THeaderFields fields;
-    const int type = byteAt(bytes, kTapeHeaderTypeOffset);
-    fields.length = static_cast<int>(getWordLE(bytes, kTapeHeaderLengthOffset));
-    const int param1 = static_cast<int>(getWordLE(bytes, kTapeHeaderParam1Offset));
-    const int param2 = static_cast<int>(getWordLE(bytes, kTapeHeaderParam2Offset));
-    fields.kind = KindOfHeaderType(type, param1, fields.length);
-    std::string_view name = bytes.substr(kTapeHeaderNameOffset, 10);
-    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    fields.name = std::string(name);
-    switch (fields.kind) {
-        case hk_program:
-            fields.line = param1 < kNoAutostart ? param1 : -1;
-            fields.programLength = param2;
-            break;
-        case hk_numbers:
-        case hk_characters: fields.variable = static_cast<char>('a' - 1 + ((param1 >> 8) & 0x1F)); break;
-        default: fields.address = param1; break;
+int HeaderNameLength(THeaderFamily family) {
+    switch (family) {
+        case hf_trdos: return 8;
+        case hf_plus3: return 12;  // NAME.EXT
+        default: return 10;
     }
-    return fields;
+}
+
+std::optional<THeaderFields> ReadHeaderFields(const TSpectrumFile& document, int index) {
+    const blocktypes type = document.GetBlockType(index);
+    const THeaderFamily family = HeaderFamilyOf(type);
+    if (family == hf_tape) {
+        // From the bytes, so that a name with control characters in it comes back unchanged.
+        if (!IsTapeFileHeader(type)) return std::nullopt;
+        const std::string_view bytes = document.GetBlockData(index);
+        if (bytes.size() != kTapeHeaderLength) return std::nullopt;
+        TFileHeader header;
+        header.type = byteAt(bytes, kTapeHeaderTypeOffset);
+        header.length = static_cast<int>(getWordLE(bytes, kTapeHeaderLengthOffset));
+        header.param1 = static_cast<int>(getWordLE(bytes, kTapeHeaderParam1Offset));
+        header.param2 = static_cast<int>(getWordLE(bytes, kTapeHeaderParam2Offset));
+        header.name = std::string(TrimRight(bytes.substr(kTapeHeaderNameOffset, 10)));
+        return FieldsOf(header, family);
+    }
+    // Microdrive cartridges are read only.
+    if (family == hf_none || family == hf_microdrive) return std::nullopt;
+    const std::optional<TFileHeader> header = ReadFileHeader(document, index);
+    if (!header) return std::nullopt;
+    return FieldsOf(*header, family);
 }
 
 int HeaderOfSelection(const TSpectrumFile& document, const std::vector<int>& selection) {
@@ -306,6 +360,30 @@ std::string CheckHeaderFields(const THeaderFields& fields, bool addressChanged) 
     return {};
 }
 
+namespace {
+
+// A disk header changed through the disk model: a new name alone renames the file (its record
+// keeps everything else); other changes make the header of its family anew, which keeps the
+// file's attributes.
+bool ChangeDiskHeader(TSpectrumFile& document, int index, const THeaderFields& old, const THeaderFields& fields) {
+    const std::optional<TFileAttributes> attributes = ReadFileAttributes(document, index);
+    TUpdateBracket bracket(document);
+    const TFileHeader before = FileHeaderOf(old);
+    const TFileHeader after = FileHeaderOf(fields);
+    const bool nameOnly = before.type == after.type && before.length == after.length &&
+                          before.param1 == after.param1 && (after.type != kHeaderProgram || before.param2 == after.param2);
+    if (nameOnly) {
+        if (fields.name != old.name && !RenameFile(document, index, fields.name)) return false;
+    } else {
+        if (!ReplaceHeader(document, index, fields.family, FileHeaderOf(fields))) return false;
+        if (attributes) ChangeFileAttributes(document, index, *attributes);
+    }
+    ReanalyseHeaderData(document, index);
+    return true;
+}
+
+}  // namespace
+
 bool ChangeHeader(TSpectrumFile& document, int index, const THeaderFields& wanted, TUserInterface& ui) {
     const std::optional<THeaderFields> old = ReadHeaderFields(document, index);
     if (!old) {
@@ -313,7 +391,9 @@ bool ChangeHeader(TSpectrumFile& document, int index, const THeaderFields& wante
         return false;
     }
     THeaderFields fields = wanted;
-    fields.name = TapeFileName(fields.name);
+    fields.family = old->family;
+    if (fields.family != hf_plus3) fields.name = FitText(fields.name, static_cast<std::size_t>(HeaderNameLength(fields.family)));
+    fields.name = std::string(TrimRight(fields.name));
     if (fields.kind == hk_screen) fields.address = kScreenStart;
     // The lengths follow the data after the header; a program not yet cut keeps the length of
     // its program part the user gave.
@@ -325,6 +405,8 @@ bool ChangeHeader(TSpectrumFile& document, int index, const THeaderFields& wante
         ui.error(problem);
         return false;
     }
+
+    if (fields.family != hf_tape) return ChangeDiskHeader(document, index, *old, fields);
 
     // The old bytes with the fields put in: what the fields do not say stays as it was.
     bytestring bytes = document.GetBlockDataString(index);
@@ -446,6 +528,9 @@ std::string CheckComposedFile(const TComposedFile& file, filetypes kind) {
     const std::int64_t length =
         static_cast<std::int64_t>(file.data.size()) + (file.kind == ck_program ? file.variables.size() : 0);
     const int most = MaxComposedLength(kind);
+    const THeaderFamily family = HeaderFamilyOfKind(kind);
+    if (length > most && (family == hf_plus3 || family == hf_trdos || family == hf_mgt))
+        return Format("The data is %d bytes long; a disk file's header announces at most %d bytes", {length, most});
     if (length > most)
         return Format("The data is %d bytes long; a tape block holds at most %d bytes", {length, most});
     switch (file.kind) {
@@ -479,24 +564,37 @@ bool ComposeFileBlocks(const TComposedFile& file, filetypes kind, TSpectrumFile&
         return false;
     }
     const int length = LengthOf(file.data);
-    bytestring header;
+    TFileHeader header;
+    header.name = file.name;
+    header.length = length;
     switch (file.kind) {
-        case ck_code: header = TapeHeaderBytes(kHeaderBytes, file.name, length, file.address, kNoAutostart); break;
-        case ck_screen: header = TapeHeaderBytes(kHeaderBytes, file.name, length, kScreenStart, kNoAutostart); break;
+        case ck_code:
+            header.type = kHeaderBytes;
+            header.param1 = file.address;
+            break;
+        case ck_screen:
+            header.type = kHeaderBytes;
+            header.param1 = kScreenStart;
+            break;
         case ck_program:
-            header = TapeHeaderBytes(kHeaderProgram, file.name, length + LengthOf(file.variables),
-                                file.line >= 0 ? file.line : kNoAutostart, length);
+            header.type = kHeaderProgram;
+            header.length = length + LengthOf(file.variables);
+            header.param1 = file.line >= 0 ? file.line : kNoAutostart;
+            header.param2 = length;
             break;
         case ck_numbers:
         case ck_characters: {
             const bool characters = file.kind == ck_characters;
-            header = TapeHeaderBytes(characters ? kHeaderCharacters : kHeaderNumbers, file.name, length,
-                                ArrayNameByte(file.variable, characters) << 8, kNoAutostart);
+            header.type = characters ? kHeaderCharacters : kHeaderNumbers;
+            header.param1 = ArrayNameByte(file.variable, characters) << 8;
             break;
         }
     }
+    // The header of the file's family: a tape's, or a disk's of the kind.
+    THeaderFamily family = HeaderFamilyOfKind(kind);
+    if (family == hf_none || family == hf_microdrive) family = hf_tape;
     TUpdateBracket bracket(blocks);
-    AddTapeRecord(blocks, true, std::move(header), kTapeHeaderFlag, 0, -1);
+    if (!AppendFileHeader(blocks, family, header)) return false;
     bytestring data = file.data;
     if (file.kind == ck_program) data += file.variables;
     AddTapeRecord(blocks, true, std::move(data), kTapeDataFlag, 0, -1);

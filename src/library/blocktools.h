@@ -14,6 +14,7 @@
 #include "common/bytes.h"
 #include "common/userinterface.h"
 #include "library/blocktypes.h"
+#include "library/disks/fileheaders.h"
 #include "library/filekinds.h"
 
 namespace qw {
@@ -60,15 +61,21 @@ enum THeaderKind : std::uint8_t { hk_program, hk_numbers, hk_characters, hk_byte
 // What the header changer shows of a header and changes.
 struct THeaderFields {
     THeaderKind kind = hk_bytes;
-    std::string name;
+    std::string name;       // 10 characters on tapes and +D disks, 8 on TR-DOS disks, NAME.EXT on +3 disks
     int line = -1;          // program: the autostart line; -1 for none
     int address = 0;        // bytes: where they load (a SCREEN$ at 16384)
     char variable = 'a';    // arrays: the letter the header names
     int length = 0;         // the data's length (a program's with its variables)
     int programLength = 0;  // a program's without its variables
+    THeaderFamily family = hf_tape;  // the header's own; ChangeHeader keeps it
 };
 
-// The fields of a program, array, bytes or SCREEN$ header; nothing for other blocks.
+// The longest name of a family's headers: 10 on tapes and +D disks, 8 on TR-DOS disks, 12
+// ("NAME.EXT") on +3 disks.
+int HeaderNameLength(THeaderFamily family);
+
+// The fields of a program, array, bytes or SCREEN$ header of a tape or of a +3, TR-DOS or +D
+// disk; nothing for other blocks (Microdrive cartridges are read only).
 std::optional<THeaderFields> ReadHeaderFields(const TSpectrumFile& document, int index);
 
 // The header the changer opens for a selection: the first selected header it handles, or the
@@ -85,10 +92,12 @@ bool HeaderDataLengths(const TSpectrumFile& document, int headerIndex, int& leng
 // header whose code runs past the end keeps it).
 std::string CheckHeaderFields(const THeaderFields& fields, bool addressChanged = true);
 
-// Rewrites the header with the fields (the name cut to the header's 10 characters) as a reader
-// would make it from its bytes; the lengths follow the data after it, which is cut again as a
-// load would cut it under the new header. False, changing nothing, after the message of
-// CheckHeaderFields or for a block that is no such header.
+// Rewrites the header with the fields (the name fitted to its family) as a reader would make
+// it from its bytes; the lengths follow the data after it, which is cut again as a load would
+// cut it under the new header. A disk header goes through the disk model: a new name alone
+// renames the file, other changes make the header of its family anew with the file's
+// attributes. False, changing nothing, after the message of CheckHeaderFields or for a block
+// that is no such header.
 bool ChangeHeader(TSpectrumFile& document, int index, const THeaderFields& fields, TUserInterface& ui);
 
 // ---- Composing files ----
