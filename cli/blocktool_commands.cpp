@@ -1,4 +1,5 @@
-// qw import, header, bytes and pulses: the block list window's tools on the command line. The file is loaded as the
+// qw import, header, bytes, pulses and attributes: the block list window's tools on the
+// command line. The file is loaded as the
 // window loads it, changed through the window's control (so both behave alike) and saved
 // safely, over the file or to -o OUT.
 #include <filesystem>
@@ -17,7 +18,6 @@
 #include "common/text.h"
 #include "editor/builtin_charsets.h"
 #include "editor/byteeditor.h"
-#include "graphics/ccp.h"
 #include "library/blocklist.h"
 #include "library/blocknumbers.h"
 #include "library/dispatch.h"
@@ -96,8 +96,8 @@ int importFile(const TImportOptions& options, TTerminalUserInterface& ui) {
         file.kind = array.size() == 2 ? ck_characters : ck_numbers;
         file.variable = array[0];
     }
+    // The name is fitted to the header of the file's family (10 characters on tapes).
     file.name = options.named ? options.name : std::filesystem::path(options.source).stem().string();
-    file.name = TapeFileName(file.name);
 
     bytestring bytes;
     if (!ReadWholeFile(options.source, bytes)) {
@@ -209,7 +209,7 @@ std::string ByteRows(std::string_view bytes, std::int64_t from, std::int64_t row
     const std::int64_t size = static_cast<std::int64_t>(bytes.size());
     for (std::int64_t start = from - from % kBytesPerRow; start < size && rows != 0; start += kBytesPerRow, --rows) {
         const std::string_view row = bytes.substr(static_cast<std::size_t>(start), kBytesPerRow);
-        std::string hex = FormatHexBytes(row);
+        std::string hex = HexBytes(row);
         hex.resize(kBytesPerRow * 3, ' ');
         std::u32string text;
         for (char c : row) {
@@ -242,12 +242,13 @@ int editBytes(const TBytesOptions& options, TTerminalUserInterface& ui) {
         std::fwrite(out.data(), 1, out.size(), stdout);
         return 0;
     }
-    bytestring bytes;
     const std::string& hex = !options.set.empty() ? options.set : options.insert;
-    if (!hex.empty() && !ParseHexBytes(hex, bytes)) {
+    const std::optional<std::string> parsed = ParseHexBytes(hex);
+    if (!hex.empty() && !parsed) {
         ui.error("Bytes are written in hex: \"3E 01 C9\"");
         return 1;
     }
+    const bytestring bytes = parsed.value_or(bytestring());
     if (options.remove > 0) {
         editor.Select(offset, std::min(offset + options.remove, editor.Size()));
         editor.DeleteForward();
@@ -310,6 +311,65 @@ int editPulses(const TPulsesOptions& options, TTerminalUserInterface& ui) {
         return 1;
     }
     if (!file.control.ChangePulses(first, last, pairs)) return 1;
+    return Save(file, options.file, options.out) ? 0 : 1;
+}
+
+// ---- qw attributes ----
+
+struct TAttributesOptions {
+    std::string file;
+    int block = -1;
+    std::optional<bool> readOnly;
+    std::optional<bool> system;
+    std::optional<bool> archive;
+    std::optional<bool> hidden;
+    std::optional<int> user;
+    std::string out;
+};
+
+int changeAttributes(const TAttributesOptions& options, TTerminalUserInterface& ui) {
+    TOpenFile file(ui);
+    if (!Open(file, options.file, false, ui)) return 1;
+    const TSpectrumFile& document = file.control.Document();
+    const int index = BlockOfNumber(document, options.block, {}, "", ui);
+    if (index < 0) return 1;
+    std::optional<TFileAttributes> attributes = ReadFileAttributes(document, index);
+    if (!attributes) {
+        ui.error("Block " + document.GetBlockNumberText(index) + " is no +3DOS or +D file header");
+        return 1;
+    }
+    const bool plus3 = attributes->family == hf_plus3;
+    if (!plus3 && (options.system || options.archive || options.user)) {
+        ui.error("+D files have the attributes --read-only (protected) and --hidden");
+        return 1;
+    }
+    if (plus3 && options.hidden) {
+        ui.error("+3DOS files have the attributes --read-only, --system, --archive and --user");
+        return 1;
+    }
+    if (!options.readOnly && !options.system && !options.archive && !options.hidden && !options.user) {
+        std::string out = std::string("read-only ") + (attributes->readOnly ? "yes" : "no");
+        if (plus3)
+            out += std::string(", system ") + (attributes->system ? "yes" : "no") + ", archive " +
+                   (attributes->archive ? "yes" : "no") + ", user " + std::to_string(attributes->user);
+        else
+            out += std::string(", hidden ") + (attributes->hidden ? "yes" : "no");
+        out += "\n";
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        return 0;
+    }
+    if (options.readOnly) attributes->readOnly = *options.readOnly;
+    if (options.system) attributes->system = *options.system;
+    if (options.archive) attributes->archive = *options.archive;
+    if (options.hidden) attributes->hidden = *options.hidden;
+    if (options.user) {
+        if (*options.user < 0 || *options.user > kMaxPlus3User) {
+            ui.error("A user number lies in 0..15");
+            return 1;
+        }
+        attributes->user = *options.user;
+    }
+    if (!file.control.ChangeFileAttributes(index, *attributes)) return 1;
     return Save(file, options.file, options.out) ? 0 : 1;
 }
 
@@ -426,6 +486,36 @@ TCommand pulsesCommand(CLI::App& app) {
         "The new pulses: lengths in T-states, each with \" *count\" when repeated, separated by commas");
     sub->add_option("-o,--output", options->out, "Write the result here instead of over FILE");
     return {sub, [options](TTerminalUserInterface& ui) { return editPulses(*options, ui); }};
+}
+
+}  // namespace qw::cli
+
+namespace qw::cli {
+
+TCommand attributesCommand(CLI::App& app) {
+    auto* sub = app.add_subcommand("attributes", "Show or change the attributes of a file on a +3 or +D disk "
+                                                 "and save: read-only, system, archive and user number of +3DOS "
+                                                 "files, protected and hidden of +D files");
+    auto options = std::make_shared<TAttributesOptions>();
+    sub->add_option("FILE", options->file, "A +3 (.dsk) or +D (.mgt, .img) disk")->required();
+    AddBlockOption(*sub, options->block, "The file's header, by its number as `qw blocks` shows it")->required();
+    const auto flag = [&](const char* name, std::optional<bool> TAttributesOptions::*field, const char* what) {
+        sub->add_option_function<std::string>(
+               name,
+               [options, field](const std::string& value) { (*options).*field = value == "on" || value == "yes"; },
+               what)
+            ->type_name("on|off")
+            ->check(CLI::IsMember({"on", "off", "yes", "no"}));
+    };
+    flag("--read-only", &TAttributesOptions::readOnly, "Read-only (+3DOS), protected (+D)");
+    flag("--system", &TAttributesOptions::system, "System: left out of CAT (+3DOS)");
+    flag("--archive", &TAttributesOptions::archive, "Archive (+3DOS)");
+    flag("--hidden", &TAttributesOptions::hidden, "Hidden (+D)");
+    sub->add_option_function<int>(
+           "--user", [options](int user) { options->user = user; }, "The user number, 0..15 (+3DOS)")
+        ->type_name("U");
+    sub->add_option("-o,--output", options->out, "Write the result here instead of over FILE");
+    return {sub, [options](TTerminalUserInterface& ui) { return changeAttributes(*options, ui); }};
 }
 
 }  // namespace qw::cli

@@ -2,6 +2,7 @@
 
 namespace qw::cli {
 
+TCommand attributesCommand(CLI::App& app);
 TCommand blocksCommand(CLI::App& app);
 TCommand bytesCommand(CLI::App& app);
 TCommand checkCommand(CLI::App& app);
@@ -33,7 +34,7 @@ const std::vector<TCommandSetup>& allCommands() {
         numberCommand,  searchCommand,  replaceCommand, keyboardCommand, newCommand,        pictureCommand,
         checkCommand,   scanCommand,    addCommand,     deleteCommand,   moveCommand,       renameCommand,
         completionCommand, manualCommand, importCommand, headerCommand,
-        bytesCommand, pulsesCommand};
+        bytesCommand, pulsesCommand, attributesCommand};
     return commands;
 }
 

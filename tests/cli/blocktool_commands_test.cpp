@@ -1,12 +1,15 @@
-// qw import and qw header checked with fuse-utils: tzxlist and listbasic read the headers we
-// compose and change as we meant them, and a CODE block imported and extracted again is byte
-// for byte the file.
+// qw import, header, bytes, pulses and attributes checked with independent readers: tzxlist and
+// listbasic read the headers we compose and change as we meant them, the checksums and pulses
+// we write, a CODE block imported and extracted again is byte for byte the file, and cpmls
+// reads the attributes of +3DOS files.
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "common/bytes.h"
 #include "support/corpus.h"
 #include "support/run_qw.h"
 #include "support/temp_folder.h"
@@ -168,6 +171,80 @@ TEST_F(ImportCommand, ChangedHeadersReadAsMeant) {
         EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
         EXPECT_EQ(test::readFileBytes(tap), before) << c.arguments;
     }
+}
+
+TEST_F(ImportCommand, BytesAndPulsesAreShownAndChanged) {
+    if (!test::HaveTool("tzxlist")) GTEST_SKIP() << "tzxlist (fuse-emulator-utils) not installed";
+    const std::string tzx = Path("t.tzx");
+    ASSERT_EQ(RunQw("import " + ShellQuote(tzx) + " " + ShellQuote(Write("c.bin", "ABCDEFGHIJKLMNOPQRST")) +
+                    " --code 30000")
+                  .status,
+              0);
+    // 4 the header, 5 the code.
+    test::TRunResult shown = RunQw("bytes " + ShellQuote(tzx) + " --block 5");
+    ASSERT_EQ(shown.status, 0);
+    EXPECT_NE(shown.out.find("000000  41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50  ABCDEFGHIJKLMNOP"),
+              std::string::npos)
+        << shown.out;
+    ASSERT_EQ(RunQw("bytes " + ShellQuote(tzx) + " --block 5 --offset 0x10 --set 'C9 00'").status, 0);
+    ASSERT_EQ(RunQw("bytes " + ShellQuote(tzx) + " --block 5 --offset 2 --delete 1 --insert 'FF FE'").status, 0);
+    shown = RunQw("bytes " + ShellQuote(tzx) + " --block 5");
+    ASSERT_EQ(shown.status, 0);
+    EXPECT_NE(shown.out.find("000000  41 42 FF FE 44 45"), std::string::npos) << shown.out;
+    // The checksum shown is the one tzxlist finds; the header took the new length.
+    const std::size_t at = shown.out.find("checksum ");
+    ASSERT_NE(at, std::string::npos) << shown.out;
+    const std::string checksum = shown.out.substr(at + 9, 2);
+    std::string listing = TzxList("t.tzx");
+    EXPECT_NE(listing.find("Checksum: 0x" + std::string(1, static_cast<char>(std::tolower(checksum[0]))) +
+                           static_cast<char>(std::tolower(checksum[1])) + " (PASS)"),
+              std::string::npos)
+        << listing << checksum;
+    EXPECT_NE(listing.find("CODE  30000, 21"), std::string::npos) << listing;
+
+    // Pulses: none on this tape, then a replaced run read back as written.
+    EXPECT_EQ(RunQw("pulses " + ShellQuote(tzx) + " --block 5").status, 1);
+    std::string file = test::readFileBytes(tzx);
+    file += bytesOf({0x12, 0x78, 0x08, 0xB8, 0x0B});  // a pure tone: 3000 pulses of 2168
+    {
+        std::ofstream(tzx, std::ios::binary) << file;
+    }
+    shown = RunQw("pulses " + ShellQuote(tzx) + " --block 6");
+    EXPECT_EQ(shown.out, "2168\t3000\n1 entries, 3000 pulses, 6504000 T-states, 1.8583 s\n");
+    ASSERT_EQ(RunQw("pulses " + ShellQuote(tzx) + " --block 6 --set '2168 *300, 667, 735'").status, 0);
+    listing = TzxList("t.tzx");
+    EXPECT_NE(listing.find("300 pulses of 2168 tstates"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Pulse   1: length 735 tstates"), std::string::npos) << listing;
+    const test::TRunResult refused = RunQw("pulses " + ShellQuote(tzx) + " --block 6 --set '70000' 2>&1");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.out.find("Pulse entry 1: the pulse length must lie in 0..65535"), std::string::npos)
+        << refused.out;
+}
+
+TEST_F(ImportCommand, DiskFilesGetTheirAttributes) {
+    const std::string dsk = Path("a.dsk");
+    ASSERT_EQ(RunQw("new " + ShellQuote(dsk)).status, 0);
+    ASSERT_EQ(RunQw("import " + ShellQuote(dsk) + " " + ShellQuote(Write("c.bin", Pattern(100))) +
+                    " --code 30000 --name GAME.BIN")
+                  .status,
+              0);
+    const std::string blocks = RunQw("blocks " + ShellQuote(dsk)).out;
+    const std::size_t line = blocks.find("dskbyteheader");
+    ASSERT_NE(line, std::string::npos) << blocks;
+    const std::string number = blocks.substr(blocks.rfind('\n', line) + 1, 4);
+    EXPECT_EQ(RunQw("attributes " + ShellQuote(dsk) + " --block " + number).out,
+              "read-only no, system no, archive no, user 0\n");
+    ASSERT_EQ(RunQw("attributes " + ShellQuote(dsk) + " --block " + number + " --read-only on --user 5").status, 0);
+    EXPECT_EQ(RunQw("attributes " + ShellQuote(dsk) + " --block " + number).out,
+              "read-only yes, system no, archive no, user 5\n");
+    const test::TRunResult wrong = RunQw("attributes " + ShellQuote(dsk) + " --block " + number + " --hidden on 2>&1");
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(wrong.out.find("+3DOS files have the attributes"), std::string::npos) << wrong.out;
+    if (!test::HaveTool("cpmls")) return;
+    std::string listing;
+    ASSERT_TRUE(RunCommand("cpmls -T edsk -f pcw -l " + ShellQuote(dsk), listing)) << listing;
+    EXPECT_NE(listing.find("5:\n-r--r--r--     228 "), std::string::npos) << listing;
+    EXPECT_NE(listing.find("game.bin"), std::string::npos) << listing;
 }
 
 }  // namespace
