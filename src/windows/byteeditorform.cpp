@@ -15,7 +15,7 @@
 #include <algorithm>
 
 #include "editor/builtin_charsets.h"
-#include "graphics/ccp.h"
+#include "common/format.h"
 #include "library/blocklist.h"
 #include "library/blocktools.h"
 #include "platform/clipboard.h"
@@ -309,8 +309,14 @@ bool TByteEditorForm::GoToOffset() {
 bool TByteEditorForm::FindNext(bool forward) {
     bytestring pattern;
     const bool hex = findKind_->currentIndex() == 0;
-    const bool read = hex ? ParseHexBytes(findEdit_->text().toStdString(), pattern)
-                          : SpectrumTextBytes(findEdit_->text().toStdU32String(), pattern);
+    bool read = false;
+    if (hex) {
+        const std::optional<std::string> bytes = ParseHexBytes(findEdit_->text().toStdString());
+        read = bytes.has_value();
+        if (read) pattern = *bytes;
+    } else {
+        read = SpectrumTextBytes(findEdit_->text().toStdU32String(), pattern);
+    }
     if (!read || pattern.empty()) {
         notice_ = hex ? QStringLiteral("Type the bytes to find in hex: 3E 01 C9")
                       : QStringLiteral("The text holds a character the Spectrum has not got");

@@ -21,7 +21,6 @@
 #include "basic/bastext.h"
 #include "common/safefile.h"
 #include "library/blocklist.h"
-#include "library/loaders.h"
 #include "platform/clipboard.h"
 
 namespace qw {
@@ -134,6 +133,10 @@ void TDataBlockComposerForm::Setup(TBlockListControl& control, const std::vector
     blockSource_->setText(sourceBlock_ >= 0 ? QStringLiteral("&Bytes of block %1")
                                                   .arg(QString::fromStdString(document.GetBlockNumberText(sourceBlock_)))
                                             : QStringLiteral("&Bytes of the selected block"));
+    // Names as long as the file's headers take them (NAME.EXT on +3 disks).
+    THeaderFamily family = HeaderFamilyOfKind(control.FileKind());
+    if (family == hf_none || family == hf_microdrive) family = hf_tape;
+    nameEdit_->setMaxLength(HeaderNameLength(family));
     placeBox_->setCurrentIndex(selection_.empty() ? cp_end : cp_after);
     placeBox_->setEnabled(!selection_.empty());
     fileSource_->setChecked(true);
@@ -159,8 +162,7 @@ void TDataBlockComposerForm::SetSourceFile(const QString& path) {
             kindBox_->setCurrentIndex(1);
         else if (suffix == QStringLiteral("bas"))
             kindBox_->setCurrentIndex(2);
-        if (nameEdit_->text().isEmpty())
-            nameEdit_->setText(Cp1252ToQString(TapeFileName(QStringToCp1252(info.completeBaseName()))));
+        if (nameEdit_->text().isEmpty()) nameEdit_->setText(info.completeBaseName().left(nameEdit_->maxLength()));
     }
     fileSource_->setChecked(true);
     sourceChanged();

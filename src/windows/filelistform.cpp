@@ -31,6 +31,7 @@
 #include "windows/blockcomposerform.h"
 #include "windows/byteeditorform.h"
 #include "windows/datablockcomposerform.h"
+#include "windows/fileattributesform.h"
 #include "windows/headerchangerform.h"
 #include "windows/pulsesequenceform.h"
 #include "windows/blockicons.h"
@@ -152,6 +153,7 @@ TFileListForm::TFileListForm(TUserInterface& ui, QWidget* parent) : QDockWidget(
     byteEditor_ = new TByteEditorForm(this);
     pulseEditor_ = new TPulseSequenceForm(this);
     headerChanger_ = new THeaderChangerForm(this);
+    attributesForm_ = new TFileAttributesForm(this);
 
     pictureModel_ = new TBlockPictureModel(*control_, this);
     picturesView_->setModel(pictureModel_);
@@ -229,6 +231,8 @@ TFileListForm::TFileListForm(TUserInterface& ui, QWidget* parent) : QDockWidget(
                                    BlockCommandIcon(TBlockCommandIcon::ci_pulses), &TFileListForm::editPulses);
     headerChangerAction_ = addCommand(QStringLiteral("Header changer..."), QStringLiteral("HeaderChangerAction"),
                                       BlockCommandIcon(TBlockCommandIcon::ci_header), &TFileListForm::changeHeader);
+    attributesAction_ = addCommand(QStringLiteral("File attributes..."), QStringLiteral("FileAttributesAction"),
+                                   BlockCommandIcon(TBlockCommandIcon::ci_attributes), &TFileListForm::changeAttributes);
     // Editing the selected block in a family tool (Quillwork 4, Colourcrafter 3, Forgemark 7).
     toolBar_->addSeparator();
     const struct {
@@ -410,6 +414,7 @@ void TFileListForm::UpdateActions() {
     editBytesAction_->setEnabled(states.editBytes);
     editPulsesAction_->setEnabled(states.editPulses);
     headerChangerAction_->setEnabled(states.headerChanger);
+    attributesAction_->setEnabled(states.attributes);
     for (QAction* action : modifyActions_) action->setEnabled(OnModifyWithTool && Selection().size() == 1);
     renameAction_->setEnabled(states.rename);
     // Undo and Redo name the step they would take.
@@ -572,6 +577,13 @@ void TFileListForm::changeHeader() {
     if (!headerChanger_->Execute(*control_, selection)) return;
     model_->Refresh();
     SetSelection({headerChanger_->HeaderIndex()});
+}
+
+void TFileListForm::changeAttributes() {
+    const std::vector<int> selection = Selection();
+    if (selection.size() != 1 || !attributesForm_->Execute(*control_, selection.front())) return;
+    model_->Refresh();
+    SetSelection(selection);
 }
 
 void TFileListForm::closeEvent(QCloseEvent* event) {

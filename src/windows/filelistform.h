@@ -31,6 +31,7 @@ class TBlockListModel;
 class TBlockComposerForm;
 class TByteEditorForm;
 class TDataBlockComposerForm;
+class TFileAttributesForm;
 class THeaderChangerForm;
 class TPulseSequenceForm;
 class TBlockPictureModel;
@@ -103,11 +104,13 @@ public:
     QAction* CreateIfliScreensAction() const { return createIfliScreensAction_; }
 
     // The block tools: the data block composer, the byte editor, the pulse sequence editor, the
-    // header changer.
+    // header changer, the file attributes.
     QAction* ComposeAction() const { return composeAction_; }
     QAction* EditBytesAction() const { return editBytesAction_; }
     QAction* EditPulsesAction() const { return editPulsesAction_; }
     QAction* HeaderChangerAction() const { return headerChangerAction_; }
+    QAction* AttributesAction() const { return attributesAction_; }
+    TFileAttributesForm* AttributesForm() const { return attributesForm_; }
     THeaderChangerForm* HeaderChanger() const { return headerChanger_; }
     TDataBlockComposerForm* DataComposer() const { return dataComposer_; }
     TByteEditorForm* ByteEditor() const { return byteEditor_; }
@@ -139,6 +142,7 @@ private:
     void editBytes();
     void editPulses();
     void changeHeader();
+    void changeAttributes();
     void scheduleUpdate();
     QAction* addCommand(const QString& text, const QString& name, const QIcon& icon, void (TFileListForm::*slot)());
 
@@ -176,6 +180,8 @@ private:
     QAction* editPulsesAction_ = nullptr;
     QAction* headerChangerAction_ = nullptr;
     THeaderChangerForm* headerChanger_ = nullptr;
+    QAction* attributesAction_ = nullptr;
+    TFileAttributesForm* attributesForm_ = nullptr;
     TDataBlockComposerForm* dataComposer_ = nullptr;
     TByteEditorForm* byteEditor_ = nullptr;
     TPulseSequenceForm* pulseEditor_ = nullptr;

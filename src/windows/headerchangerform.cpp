@@ -97,6 +97,7 @@ bool THeaderChangerForm::Setup(TBlockListControl& control, const std::vector<int
         const QSignalBlocker blocker(typeBox_);
         typeBox_->setCurrentIndex(RowOfKind(fields->kind));
     }
+    nameEdit_->setMaxLength(HeaderNameLength(fields->family));
     nameEdit_->setText(Cp1252ToQString(fields->name));
     lineCheck_->setChecked(fields->line >= 0);
     lineBox_->setValue(std::max(fields->line, 0));
@@ -128,6 +129,7 @@ void THeaderChangerForm::kindChanged() {
 
 THeaderFields THeaderChangerForm::Fields() const {
     THeaderFields fields;
+    fields.family = original_.family;
     fields.kind = kKinds[std::clamp(typeBox_->currentIndex(), 0, 4)];
     fields.name = QStringToCp1252(nameEdit_->text());
     fields.line = lineCheck_->isChecked() ? lineBox_->value() : -1;

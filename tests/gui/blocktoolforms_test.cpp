@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "library/blocklist.h"
+#include "library/disks/fileheaders.h"
 #include "library/tap.h"
 #include "support/recording_ui.h"
 #include "support/tape_fixtures.h"
@@ -24,6 +25,7 @@
 #include "windows/blocklistmodel.h"
 #include "windows/byteeditorform.h"
 #include "windows/datablockcomposerform.h"
+#include "windows/fileattributesform.h"
 #include "windows/headerchangerform.h"
 #include "windows/filelistform.h"
 #include "windows/pulsesequenceform.h"
@@ -227,6 +229,33 @@ TEST_F(BlockToolForms, HeaderChangerShowsTheHeaderAndItsDataLengths) {
     ASSERT_TRUE(form.Setup(control, {2}));
     EXPECT_FALSE(form.ProgramLengthBox()->isEnabled());
     EXPECT_FALSE(form.Setup(control, {0}));
+}
+
+TEST(FileAttributesForm, ShowsTheFlagsOfTheFilesFamily) {
+    test::TRecordingUserInterface ui;
+    TBlockListControl control(ui);
+    control.OnGetFileKind = [] { return dskfile; };
+    TSpectrumFile& document = control.Document();
+    document.AddFileKindBlocks(dskfile, "", false, 0);
+    ASSERT_TRUE(AppendNewDiskBlocks(document, dskformat_180k_plus3));
+    ASSERT_FALSE(control.ComposeFile({ck_code, "CODE.BIN", 32768, -1, 'a', "abc", {}}, -1).empty());
+    const int header = document.GetBlockCount() - 2;
+
+    TFileAttributesForm form;
+    ASSERT_TRUE(form.Setup(control, header));
+    EXPECT_FALSE(form.SystemBox()->isHidden());
+    EXPECT_FALSE(form.UserBox()->isHidden());
+    EXPECT_TRUE(form.HiddenBox()->isHidden());
+    EXPECT_FALSE(form.Apply());  // nothing changed
+    form.ReadOnlyBox()->setChecked(true);
+    form.ArchiveBox()->setChecked(true);
+    form.UserBox()->setValue(7);
+    ASSERT_TRUE(form.Apply());
+    EXPECT_EQ(document.GetDescription2(header), "Attr:\"R.A7\"");
+    EXPECT_EQ(control.History().UndoCaption(), "Change attributes");
+    ASSERT_TRUE(control.Undo());
+    EXPECT_EQ(document.GetDescription2(header), "Attr:\"...\"");
+    EXPECT_FALSE(form.Setup(control, header + 1));  // the data
 }
 
 TEST(BlockToolCommands, FollowTheSelection) {
