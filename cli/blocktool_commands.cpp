@@ -335,25 +335,19 @@ int changeAttributes(const TAttributesOptions& options, TTerminalUserInterface& 
     if (index < 0) return 1;
     std::optional<TFileAttributes> attributes = ReadFileAttributes(document, index);
     if (!attributes) {
-        ui.error("Block " + document.GetBlockNumberText(index) + " is no +3DOS or +D file header");
+        ui.error(CheckFileAttributes(document, index, {}));
         return 1;
     }
-    const bool plus3 = attributes->family == hf_plus3;
-    if (!plus3 && (options.system || options.archive || options.user)) {
-        ui.error("+D files have the attributes --read-only (protected) and --hidden");
-        return 1;
-    }
-    if (plus3 && options.hidden) {
-        ui.error("+3DOS files have the attributes --read-only, --system, --archive and --user");
-        return 1;
-    }
+    const THeaderFamily family = attributes->family;
     if (!options.readOnly && !options.system && !options.archive && !options.hidden && !options.user) {
-        std::string out = std::string("read-only ") + (attributes->readOnly ? "yes" : "no");
-        if (plus3)
-            out += std::string(", system ") + (attributes->system ? "yes" : "no") + ", archive " +
-                   (attributes->archive ? "yes" : "no") + ", user " + std::to_string(attributes->user);
-        else
-            out += std::string(", hidden ") + (attributes->hidden ? "yes" : "no");
+        const auto yesNo = [](bool on) { return on ? "yes" : "no"; };
+        std::string out;
+        if (family == hf_trdos) out = "none (TR-DOS files have no attributes)";
+        if (HasReadOnly(family)) out = std::string(family == hf_mgt ? "protected " : "read-only ") + yesNo(attributes->readOnly);
+        if (HasSystemArchiveAndUser(family))
+            out += std::string(", system ") + yesNo(attributes->system) + ", archive " + yesNo(attributes->archive) +
+                   ", user " + std::to_string(attributes->user);
+        if (HasHidden(family)) out += std::string(", hidden ") + yesNo(attributes->hidden);
         out += "\n";
         std::fwrite(out.data(), 1, out.size(), stdout);
         return 0;
@@ -362,13 +356,8 @@ int changeAttributes(const TAttributesOptions& options, TTerminalUserInterface& 
     if (options.system) attributes->system = *options.system;
     if (options.archive) attributes->archive = *options.archive;
     if (options.hidden) attributes->hidden = *options.hidden;
-    if (options.user) {
-        if (*options.user < 0 || *options.user > kMaxPlus3User) {
-            ui.error("A user number lies in 0..15");
-            return 1;
-        }
-        attributes->user = *options.user;
-    }
+    if (options.user) attributes->user = *options.user;
+    if (*attributes == *ReadFileAttributes(document, index)) return 0;  // as they were: nothing to save
     if (!file.control.ChangeFileAttributes(index, *attributes)) return 1;
     return Save(file, options.file, options.out) ? 0 : 1;
 }

@@ -209,7 +209,8 @@ public:
     bool ChangePulses(int first, int last, const std::vector<TPulsePair>& pairs);
     // The header changer's fields into header `index` (qw::ChangeHeader).
     bool ChangeHeader(int index, const THeaderFields& fields);
-    // The file attributes dialog's attributes into disk header `index` (qw::ChangeFileAttributes).
+    // The file attributes dialog's attributes into disk header `index` (qw::ChangeFileAttributes);
+    // false after the message of CheckFileAttributes.
     bool ChangeFileAttributes(int index, const TFileAttributes& attributes);
     // A new file's header and data blocks before block `index` (at the first block of its group;
     // -1 or out of range: at the end). The indexes of the new blocks; empty after a message.

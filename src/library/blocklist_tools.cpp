@@ -57,6 +57,10 @@ bool TBlockListControl::ChangeHeader(int index, const THeaderFields& fields) {
 }
 
 bool TBlockListControl::ChangeFileAttributes(int index, const TFileAttributes& attributes) {
+    if (const std::string refusal = CheckFileAttributes(document_, index, attributes); !refusal.empty()) {
+        ui_.error(refusal);
+        return false;
+    }
     return RunTool("Change attributes", [&] { return qw::ChangeFileAttributes(document_, index, attributes); });
 }
 

@@ -1,5 +1,6 @@
 // The file attributes dialog: the read-only, system and archive flags and the user number of
-// a +3DOS file, or the protected and hidden flags of a +D (MGT) file. Accepting changes the
+// a +3DOS file, or the protected and hidden flags of a +D (MGT) file; a TR-DOS file shows that
+// it has none. Attributes a format has not got are shown disabled. Accepting changes the
 // header's attributes through the disk model (TBlockListControl::ChangeFileAttributes), one
 // step of the block list's undo; the disk writers put them into the directory.
 #pragma once
@@ -36,6 +37,7 @@ public:
     QCheckBox* HiddenBox() const { return hidden_; }
     QSpinBox* UserBox() const { return user_; }
     QLabel* InfoLabel() const { return info_; }
+    QDialogButtonBox* Buttons() const { return buttons_; }
 
 private:
     TBlockListControl* control_ = nullptr;

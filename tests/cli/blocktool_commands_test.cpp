@@ -239,7 +239,19 @@ TEST_F(ImportCommand, DiskFilesGetTheirAttributes) {
               "read-only yes, system no, archive no, user 5\n");
     const test::TRunResult wrong = RunQw("attributes " + ShellQuote(dsk) + " --block " + number + " --hidden on 2>&1");
     EXPECT_EQ(wrong.status, 1);
-    EXPECT_NE(wrong.out.find("+3DOS files have the attributes"), std::string::npos) << wrong.out;
+    EXPECT_NE(wrong.out.find("+3DOS files have no hidden flag"), std::string::npos) << wrong.out;
+    // Bad input leaves the disk as it was.
+    const std::string before = test::readFileBytes(dsk);
+    const test::TRunResult user16 = RunQw("attributes " + ShellQuote(dsk) + " --block " + number + " --user 16 2>&1");
+    EXPECT_EQ(user16.status, 1);
+    EXPECT_NE(user16.out.find("A user number lies in 0..15"), std::string::npos) << user16.out;
+    EXPECT_EQ(test::readFileBytes(dsk), before);
+    const std::string tap = Path("t.tap");
+    ASSERT_EQ(RunQw("import " + ShellQuote(tap) + " " + ShellQuote(Write("d.bin", "xyz")) + " --code 30000").status, 0);
+    const test::TRunResult tape = RunQw("attributes " + ShellQuote(tap) + " --block 3 --read-only on 2>&1");  // the header
+    EXPECT_EQ(tape.status, 1);
+    EXPECT_NE(tape.out.find("Tape blocks have no file attributes"), std::string::npos) << tape.out;
+
     if (!test::HaveTool("cpmls")) return;
     std::string listing;
     ASSERT_TRUE(RunCommand("cpmls -T edsk -f pcw -l " + ShellQuote(dsk), listing)) << listing;

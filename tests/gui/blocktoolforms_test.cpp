@@ -243,9 +243,9 @@ TEST(FileAttributesForm, ShowsTheFlagsOfTheFilesFamily) {
 
     TFileAttributesForm form;
     ASSERT_TRUE(form.Setup(control, header));
-    EXPECT_FALSE(form.SystemBox()->isHidden());
-    EXPECT_FALSE(form.UserBox()->isHidden());
-    EXPECT_TRUE(form.HiddenBox()->isHidden());
+    EXPECT_TRUE(form.SystemBox()->isEnabled());
+    EXPECT_TRUE(form.UserBox()->isEnabled());
+    EXPECT_FALSE(form.HiddenBox()->isEnabled());  // shown, but +3DOS hides by the system flag
     EXPECT_FALSE(form.Apply());  // nothing changed
     form.ReadOnlyBox()->setChecked(true);
     form.ArchiveBox()->setChecked(true);
@@ -256,6 +256,38 @@ TEST(FileAttributesForm, ShowsTheFlagsOfTheFilesFamily) {
     ASSERT_TRUE(control.Undo());
     EXPECT_EQ(document.GetDescription2(header), "Attr:\"...\"");
     EXPECT_FALSE(form.Setup(control, header + 1));  // the data
+}
+
+TEST(FileAttributesForm, DisablesWhatTheFormatHasNot) {
+    struct Case {
+        filetypes kind;
+        blocktypes format;
+        bool readOnly, system, hidden, ok;
+    };
+    for (const Case& c : {Case{mgtfile, mgtformat, true, false, true, true},
+                          Case{trdfile, trdformat_ds80tracks, false, false, false, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        test::TRecordingUserInterface ui;
+        TBlockListControl control(ui);
+        control.OnGetFileKind = [&] { return c.kind; };
+        TSpectrumFile& document = control.Document();
+        document.AddFileKindBlocks(c.kind, "", false, 0);
+        ASSERT_TRUE(AppendNewDiskBlocks(document, c.format));
+        ASSERT_FALSE(control.ComposeFile({ck_code, "CODE", 32768, -1, 'a', "abc", {}}, -1).empty());
+        const int header = document.GetBlockCount() - 2;
+        TFileAttributesForm form;
+        ASSERT_TRUE(form.Setup(control, header));
+        EXPECT_EQ(form.ReadOnlyBox()->isEnabled(), c.readOnly);
+        EXPECT_EQ(form.SystemBox()->isEnabled(), c.system);
+        EXPECT_EQ(form.ArchiveBox()->isEnabled(), c.system);
+        EXPECT_EQ(form.UserBox()->isEnabled(), c.system);
+        EXPECT_EQ(form.HiddenBox()->isEnabled(), c.hidden);
+        EXPECT_EQ(form.Buttons()->button(QDialogButtonBox::Ok)->isEnabled(), c.ok);
+        if (!c.hidden) continue;
+        form.HiddenBox()->setChecked(true);
+        ASSERT_TRUE(form.Apply());
+        EXPECT_EQ(document.GetDescription2(header), "Attr:\".H\"");
+    }
 }
 
 TEST(BlockToolCommands, FollowTheSelection) {

@@ -62,14 +62,39 @@ std::optional<TFileAttributes> ReadFileAttributes(const TSpectrumFile& document,
     std::string params;
     if (!document.GetBlockParams(index, type, params)) return std::nullopt;
     const THeaderFamily family = HeaderFamilyOf(type);
+    if (family == hf_trdos) return TFileAttributes{hf_trdos};
     const int parameter = AttributeParameter(type);
     if ((family != hf_plus3 && family != hf_mgt) || parameter == 0) return std::nullopt;
     return FileAttributesOfText(family, ParamField(params, parameter));
 }
 
-bool ChangeFileAttributes(TSpectrumFile& document, int index, const TFileAttributes& wanted) {
+bool HasReadOnly(THeaderFamily family) { return family == hf_plus3 || family == hf_mgt; }
+bool HasSystemArchiveAndUser(THeaderFamily family) { return family == hf_plus3; }
+bool HasHidden(THeaderFamily family) { return family == hf_mgt; }
+
+std::string CheckFileAttributes(const TSpectrumFile& document, int index, const TFileAttributes& wanted) {
     const std::optional<TFileAttributes> old = ReadFileAttributes(document, index);
-    if (!old || wanted.user < 0 || wanted.user > kMaxPlus3User) return false;
+    if (!old) {
+        const THeaderFamily family = HeaderFamilyOf(document.GetBlockType(index));
+        if (family == hf_tape) return "Tape blocks have no file attributes";
+        return "Only the file headers of +3, TR-DOS and +D disks have attributes";
+    }
+    const THeaderFamily family = old->family;
+    if (family == hf_trdos && !(wanted == *old))
+        return "TR-DOS files have no attributes: their catalogue keeps only the name, type, start and length";
+    if (!HasReadOnly(family) && wanted.readOnly) return "These files have no read-only flag";
+    if (!HasSystemArchiveAndUser(family) && (wanted.system || wanted.archive || wanted.user != 0))
+        return "+D files have no system or archive flag and no user number";
+    if (!HasHidden(family) && wanted.hidden)
+        return "+3DOS files have no hidden flag: the system flag hides them from CAT and DIR";
+    if (wanted.user < 0 || wanted.user > kMaxPlus3User) return "A user number lies in 0..15";
+    return {};
+}
+
+bool ChangeFileAttributes(TSpectrumFile& document, int index, const TFileAttributes& wanted) {
+    if (!CheckFileAttributes(document, index, wanted).empty()) return false;
+    const std::optional<TFileAttributes> old = ReadFileAttributes(document, index);
+    if (old->family == hf_trdos) return false;  // nothing to change
     TFileAttributes attributes = wanted;
     attributes.family = old->family;
     blocktypes type = noblock;

@@ -135,6 +135,45 @@ TEST_F(DiskTools, MgtFlagsAreKeptInTheRecordAndTheDirectory) {
     EXPECT_EQ(reloaded.GetDescription1(again), "BYTES \"CODE.BIN\" CODE 32768,300");
 }
 
+TEST_F(DiskTools, AttributesAFileHasNotGotAreRefused) {
+    struct Case {
+        const char* fileName;
+        blocktypes format;
+        TFileAttributes wanted;
+        const char* refusal;  // empty: taken
+    };
+    const Case cases[] = {
+        {"a.dsk", dskformat_180k_plus3, {hf_plus3, false, false, false, false, 16}, "A user number lies in 0..15"},
+        {"a.dsk", dskformat_180k_plus3, {hf_plus3, false, false, false, false, -1}, "A user number lies in 0..15"},
+        {"a.dsk", dskformat_180k_plus3, {hf_plus3, false, false, false, true, 0}, "+3DOS files have no hidden flag"},
+        {"a.dsk", dskformat_180k_plus3, {hf_plus3, false, false, false, false, 15}, ""},
+        {"a.mgt", mgtformat, {hf_mgt, false, true, false, false, 0}, "+D files have no system"},
+        {"a.mgt", mgtformat, {hf_mgt, false, false, false, false, 2}, "+D files have no system"},
+        {"a.trd", trdformat_ds80tracks, {hf_trdos, true, false, false, false, 0}, "TR-DOS files have no attributes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.wanted.user) + c.fileName);
+        document.Clear();
+        NewDisk(c.fileName, c.format);
+        const std::string before = document.GetDescription2(header);
+        const std::string refusal = CheckFileAttributes(document, header, c.wanted);
+        EXPECT_EQ(refusal.substr(0, std::string(c.refusal).size()), c.refusal);
+        EXPECT_EQ(refusal.empty(), std::string(c.refusal).empty()) << refusal;
+        EXPECT_EQ(ChangeFileAttributes(document, header, c.wanted), refusal.empty());
+        if (!refusal.empty()) {
+            EXPECT_EQ(document.GetDescription2(header), before);
+        }
+    }
+    // A TR-DOS file shows that it has none; a tape header is no disk file.
+    EXPECT_EQ(ReadFileAttributes(document, header), (TFileAttributes{hf_trdos}));
+    TSpectrumFile tape;
+    TSpectrumFile blocks;
+    ASSERT_TRUE(ComposeFileBlocks({ck_code, "CODE", 32768, -1, 'a', Code(), {}}, tzxfile, blocks, ui));
+    tape.InsertDocument(blocks, -1);
+    EXPECT_FALSE(ReadFileAttributes(tape, 0));
+    EXPECT_EQ(CheckFileAttributes(tape, 0, {}), "Tape blocks have no file attributes");
+}
+
 TEST_F(DiskTools, HeaderChangesKeepTheFilesAttributes) {
     for (const auto& [fileName, format] : {std::pair<std::string, blocktypes>{"a.dsk", dskformat_180k_plus3},
                                            {"a.trd", trdformat_ds80tracks},
@@ -142,7 +181,8 @@ TEST_F(DiskTools, HeaderChangesKeepTheFilesAttributes) {
         SCOPED_TRACE(fileName);
         document.Clear();
         NewDisk(fileName, format);
-        const std::optional<TFileAttributes> attributes = ReadFileAttributes(document, header);
+        std::optional<TFileAttributes> attributes = ReadFileAttributes(document, header);
+        if (attributes && !HasReadOnly(attributes->family)) attributes.reset();  // TR-DOS: none
         if (attributes) {
             TFileAttributes flagged = *attributes;
             flagged.readOnly = true;
@@ -166,7 +206,9 @@ TEST_F(DiskTools, HeaderChangesKeepTheFilesAttributes) {
         EXPECT_EQ(read->name, "GAME.BIN");
         EXPECT_EQ(read->address, 40000);
         EXPECT_EQ(read->length, 300);
-        if (attributes) EXPECT_TRUE(ReadFileAttributes(reloaded, again)->readOnly);
+        if (attributes) {
+            EXPECT_TRUE(ReadFileAttributes(reloaded, again)->readOnly);
+        }
     }
 }
 
