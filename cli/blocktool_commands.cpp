@@ -96,8 +96,8 @@ int importFile(const TImportOptions& options, TTerminalUserInterface& ui) {
         file.kind = array.size() == 2 ? ck_characters : ck_numbers;
         file.variable = array[0];
     }
-    // The name is fitted to the header of the file's family (10 characters on tapes).
-    file.name = options.named ? options.name : std::filesystem::path(options.source).stem().string();
+    // A name given must fit the file's headers; the source's own name is cut to fit.
+    file.name = options.named ? options.name : std::filesystem::path(options.source).filename().string();
 
     bytestring bytes;
     if (!ReadWholeFile(options.source, bytes)) {
@@ -108,6 +108,12 @@ int importFile(const TImportOptions& options, TTerminalUserInterface& ui) {
 
     TOpenFile target(ui);
     if (!Open(target, options.file, true, ui)) return 1;
+    if (!options.named) {
+        // NAME.EXT on +3 disks, the name without its extension elsewhere.
+        const THeaderFamily family = ComposedHeaderFamily(target.control.FileKind());
+        if (family != hf_plus3) file.name = std::filesystem::path(options.source).stem().string();
+        file.name = FitHeaderName(family, file.name);
+    }
     int index = -1;
     if (options.at >= 0) {
         index = BlockOfNumber(target.control.Document(), options.at, {}, "", ui);

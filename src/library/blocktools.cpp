@@ -5,6 +5,7 @@
 
 #include "basic/bastext.h"
 #include "common/format.h"
+#include "library/disks/dsk.h"
 #include "library/disks/fileattributes.h"
 #include "library/disks/fileheaders.h"
 #include "library/loaders.h"
@@ -269,6 +270,41 @@ int HeaderNameLength(THeaderFamily family) {
     }
 }
 
+THeaderFamily ComposedHeaderFamily(filetypes kind) {
+    const THeaderFamily family = HeaderFamilyOfKind(kind);
+    return family == hf_none || family == hf_microdrive ? hf_tape : family;
+}
+
+std::string CheckHeaderName(THeaderFamily family, std::string_view typed) {
+    const std::string_view name = TrimRight(typed);
+    const std::string shown(name);
+    switch (family) {
+        case hf_trdos:
+            if (name.size() > 8) return Format("The name \"%s\" is longer than the 8 characters of a TR-DOS file name", {shown});
+            break;
+        case hf_mgt:
+            if (name.size() > 10) return Format("The name \"%s\" is longer than the 10 characters of a +D file name", {shown});
+            break;
+        case hf_plus3: {
+            const std::size_t dot = name.find('.');
+            const bool fits = dot == std::string_view::npos
+                                  ? name.size() <= 8
+                                  : dot <= 8 && name.size() - dot - 1 <= 3 && name.find('.', dot + 1) == std::string_view::npos;
+            if (!fits)
+                return Format("The name \"%s\" does not fit a +3DOS file name: at most 8 characters, a point and 3 more",
+                              {shown});
+            break;
+        }
+        default: break;
+    }
+    return {};
+}
+
+std::string FitHeaderName(THeaderFamily family, std::string_view name) {
+    if (family == hf_plus3) return DskDisplayName(DskName11(name));
+    return std::string(TrimRight(FitText(name, static_cast<std::size_t>(HeaderNameLength(family)))));
+}
+
 std::optional<THeaderFields> ReadHeaderFields(const TSpectrumFile& document, int index) {
     const blocktypes type = document.GetBlockType(index);
     const THeaderFamily family = HeaderFamilyOf(type);
@@ -392,6 +428,10 @@ bool ChangeHeader(TSpectrumFile& document, int index, const THeaderFields& wante
     }
     THeaderFields fields = wanted;
     fields.family = old->family;
+    if (const std::string problem = CheckHeaderName(fields.family, fields.name); !problem.empty()) {
+        ui.error(problem);
+        return false;
+    }
     if (fields.family != hf_plus3) fields.name = FitText(fields.name, static_cast<std::size_t>(HeaderNameLength(fields.family)));
     fields.name = std::string(TrimRight(fields.name));
     if (fields.kind == hk_screen) fields.address = kScreenStart;
@@ -529,6 +569,7 @@ std::string CheckComposedFile(const TComposedFile& file, filetypes kind) {
         static_cast<std::int64_t>(file.data.size()) + (file.kind == ck_program ? file.variables.size() : 0);
     const int most = MaxComposedLength(kind);
     const THeaderFamily family = HeaderFamilyOfKind(kind);
+    if (std::string problem = CheckHeaderName(family, file.name); !problem.empty()) return problem;
     if (length > most && (family == hf_plus3 || family == hf_trdos || family == hf_mgt))
         return Format("The data is %d bytes long; a disk file's header announces at most %d bytes", {length, most});
     if (length > most)
@@ -591,8 +632,7 @@ bool ComposeFileBlocks(const TComposedFile& file, filetypes kind, TSpectrumFile&
         }
     }
     // The header of the file's family: a tape's, or a disk's of the kind.
-    THeaderFamily family = HeaderFamilyOfKind(kind);
-    if (family == hf_none || family == hf_microdrive) family = hf_tape;
+    const THeaderFamily family = ComposedHeaderFamily(kind);
     TUpdateBracket bracket(blocks);
     if (!AppendFileHeader(blocks, family, header)) return false;
     bytestring data = file.data;

@@ -74,6 +74,17 @@ struct THeaderFields {
 // ("NAME.EXT") on +3 disks.
 int HeaderNameLength(THeaderFamily family);
 
+// The family of the headers composed into a file of `kind`: the disk's own on +3, TR-DOS and
+// +D disks, a tape header elsewhere.
+THeaderFamily ComposedHeaderFamily(filetypes kind);
+
+// Why a name the user typed does not fit the headers of a disk family (8 characters on TR-DOS
+// disks, 10 on +D disks, 8, a point and 3 on +3 disks); empty when it fits. Tape names are cut
+// to 10 characters, so every name fits a tape.
+std::string CheckHeaderName(THeaderFamily family, std::string_view name);
+// A name cut to fit the family's headers (a file's name on the computer made a default name).
+std::string FitHeaderName(THeaderFamily family, std::string_view name);
+
 // The fields of a program, array, bytes or SCREEN$ header of a tape or of a +3, TR-DOS or +D
 // disk; nothing for other blocks (Microdrive cartridges are read only).
 std::optional<THeaderFields> ReadHeaderFields(const TSpectrumFile& document, int index);
@@ -96,8 +107,8 @@ std::string CheckHeaderFields(const THeaderFields& fields, bool addressChanged =
 // it from its bytes; the lengths follow the data after it, which is cut again as a load would
 // cut it under the new header. A disk header goes through the disk model: a new name alone
 // renames the file, other changes make the header of its family anew with the file's
-// attributes. False, changing nothing, after the message of CheckHeaderFields or for a block
-// that is no such header.
+// attributes. False, changing nothing, after the message of CheckHeaderFields or
+// CheckHeaderName or for a block that is no such header.
 bool ChangeHeader(TSpectrumFile& document, int index, const THeaderFields& fields, TUserInterface& ui);
 
 // ---- Composing files ----

@@ -134,9 +134,8 @@ void TDataBlockComposerForm::Setup(TBlockListControl& control, const std::vector
                                                   .arg(QString::fromStdString(document.GetBlockNumberText(sourceBlock_)))
                                             : QStringLiteral("&Bytes of the selected block"));
     // Names as long as the file's headers take them (NAME.EXT on +3 disks).
-    THeaderFamily family = HeaderFamilyOfKind(control.FileKind());
-    if (family == hf_none || family == hf_microdrive) family = hf_tape;
-    nameEdit_->setMaxLength(HeaderNameLength(family));
+    family_ = ComposedHeaderFamily(control.FileKind());
+    nameEdit_->setMaxLength(HeaderNameLength(family_));
     placeBox_->setCurrentIndex(selection_.empty() ? cp_end : cp_after);
     placeBox_->setEnabled(!selection_.empty());
     fileSource_->setChecked(true);
@@ -162,7 +161,11 @@ void TDataBlockComposerForm::SetSourceFile(const QString& path) {
             kindBox_->setCurrentIndex(1);
         else if (suffix == QStringLiteral("bas"))
             kindBox_->setCurrentIndex(2);
-        if (nameEdit_->text().isEmpty()) nameEdit_->setText(info.completeBaseName().left(nameEdit_->maxLength()));
+        if (nameEdit_->text().isEmpty()) {
+            // The file's name cut to fit: NAME.EXT on +3 disks, without the extension elsewhere.
+            const QString name = family_ == hf_plus3 ? info.fileName() : info.completeBaseName();
+            nameEdit_->setText(Cp1252ToQString(FitHeaderName(family_, QStringToCp1252(name))));
+        }
     }
     fileSource_->setChecked(true);
     sourceChanged();

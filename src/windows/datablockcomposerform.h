@@ -72,6 +72,7 @@ private:
     TBlockListControl* control_ = nullptr;
     std::vector<int> selection_;
     int sourceBlock_ = -1;        // the selected block whose bytes can be taken
+    THeaderFamily family_ = hf_tape;  // the family of the headers composed into the open file
     bytestring fileBytes_;        // the file on disk as read
     bool fileRead_ = false;
     bytestring blockBytes_;       // the selected block's bytes

@@ -242,6 +242,10 @@ TEST_F(ImportCommand, DiskFilesGetTheirAttributes) {
     EXPECT_NE(wrong.out.find("+3DOS files have no hidden flag"), std::string::npos) << wrong.out;
     // Bad input leaves the disk as it was.
     const std::string before = test::readFileBytes(dsk);
+    const test::TRunResult longName = RunQw("header " + ShellQuote(dsk) + " --block " + number + " --name GAMEPLAY1.BIN 2>&1");
+    EXPECT_EQ(longName.status, 1);
+    EXPECT_NE(longName.out.find("does not fit a +3DOS file name"), std::string::npos) << longName.out;
+    EXPECT_EQ(test::readFileBytes(dsk), before);
     const test::TRunResult user16 = RunQw("attributes " + ShellQuote(dsk) + " --block " + number + " --user 16 2>&1");
     EXPECT_EQ(user16.status, 1);
     EXPECT_NE(user16.out.find("A user number lies in 0..15"), std::string::npos) << user16.out;

@@ -174,6 +174,43 @@ TEST_F(DiskTools, AttributesAFileHasNotGotAreRefused) {
     EXPECT_EQ(CheckFileAttributes(tape, 0, {}), "Tape blocks have no file attributes");
 }
 
+TEST_F(DiskTools, NamesTooLongForTheDiskAreRefused) {
+    struct Case {
+        const char* fileName;
+        blocktypes format;
+        const char* name;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"a.dsk", dskformat_180k_plus3, "ABCDEFGH.XYZ", true},  {"a.dsk", dskformat_180k_plus3, "ABCDEFGHI", false},
+        {"a.dsk", dskformat_180k_plus3, "GAME.BASIC", false},   {"a.dsk", dskformat_180k_plus3, "A.B.C", false},
+        {"a.trd", trdformat_ds80tracks, "ABCDEFGH", true},      {"a.trd", trdformat_ds80tracks, "ABCDEFGHI", false},
+        {"a.mgt", mgtformat, "ABCDEFGHIJ  ", true},              {"a.mgt", mgtformat, "ABCDEFGHIJK", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fileName) + " " + c.name);
+        document.Clear();
+        NewDisk(c.fileName, c.format);
+        std::optional<THeaderFields> fields = ReadHeaderFields(document, header);
+        ASSERT_TRUE(fields);
+        fields->name = c.name;
+        ui.messages.clear();
+        EXPECT_EQ(ChangeHeader(document, header, *fields, ui), c.fits);
+        EXPECT_EQ(ui.texts().empty(), c.fits) << testing::PrintToString(ui.texts());
+        if (c.fits) {
+            EXPECT_EQ(ReadHeaderFields(document, header)->name, std::string(TrimRight(c.name)));
+        } else {
+            EXPECT_EQ(ReadHeaderFields(document, header)->name, "CODE.BIN");
+        }
+        // The composer refuses the same names.
+        EXPECT_EQ(CheckComposedFile({ck_code, c.name, 32768, -1, 'a', "abc", {}}, kind_).empty(), c.fits);
+    }
+    // A tape cuts any name to 10 characters; a file's own name is cut to fit.
+    EXPECT_EQ(CheckHeaderName(hf_tape, "A VERY LONG NAME"), "");
+    EXPECT_EQ(FitHeaderName(hf_plus3, "longname123.text"), "longname.tex");
+    EXPECT_EQ(FitHeaderName(hf_trdos, "longname123"), "longname");
+}
+
 TEST_F(DiskTools, HeaderChangesKeepTheFilesAttributes) {
     for (const auto& [fileName, format] : {std::pair<std::string, blocktypes>{"a.dsk", dskformat_180k_plus3},
                                            {"a.trd", trdformat_ds80tracks},
