@@ -130,6 +130,7 @@ struct THeaderOptions {
     std::optional<int> line;
     bool noLine = false;
     std::optional<int> address;
+    std::optional<int> codeAutostart;
     std::string type;
     std::optional<std::string> variable;
     std::string out;
@@ -169,6 +170,7 @@ int changeHeader(const THeaderOptions& options, TTerminalUserInterface& ui) {
     if (options.line) fields.line = *options.line;
     if (options.noLine) fields.line = -1;
     if (options.address) fields.address = *options.address;
+    if (options.codeAutostart) fields.codeAutostart = *options.codeAutostart;
     if (options.variable) {
         if (options.variable->size() != 1) {
             ui.error("--variable is one letter from a to z");
@@ -430,6 +432,10 @@ TCommand headerCommand(CLI::App& app) {
     sub->add_option_function<int>(
            "--address", [options](int address) { options->address = address; },
            "Where the bytes load, 0..65535")
+        ->type_name("A");
+    sub->add_option_function<int>(
+           "--code-autostart", [options](int address) { options->codeAutostart = address; },
+           "+D disks: the address code is started at after loading, 0 for none")
         ->type_name("A");
     sub->add_option("--type", options->type, "program, numbers, characters, bytes or screen");
     sub->add_option_function<std::string>(

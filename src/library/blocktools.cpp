@@ -228,7 +228,10 @@ THeaderFields FieldsOf(const TFileHeader& header, THeaderFamily family) {
             break;
         case hk_numbers:
         case hk_characters: fields.variable = static_cast<char>('a' - 1 + ((header.param1 >> 8) & 0x1F)); break;
-        default: fields.address = header.param1; break;
+        default:
+            fields.address = header.param1;
+            fields.codeAutostart = header.codeAutostart;
+            break;
     }
     return fields;
 }
@@ -255,6 +258,7 @@ TFileHeader FileHeaderOf(const THeaderFields& fields) {
         case hk_screen:
             header.type = kHeaderBytes;
             header.param1 = fields.address;
+            header.codeAutostart = fields.codeAutostart;
             break;
     }
     return header;
@@ -393,6 +397,12 @@ std::string CheckHeaderFields(const THeaderFields& fields, bool addressChanged) 
             break;
         case hk_screen: break;
     }
+    if (fields.codeAutostart != 0) {
+        if (fields.family != hf_mgt || (fields.kind != hk_bytes && fields.kind != hk_screen))
+            return "Only the code and SCREEN$ files of +D disks start by themselves";
+        if (fields.codeAutostart < 0 || fields.codeAutostart > kMemoryEnd - 1)
+            return Format("The autostart address %d lies outside 0..65535", {fields.codeAutostart});
+    }
     return {};
 }
 
@@ -407,7 +417,8 @@ bool ChangeDiskHeader(TSpectrumFile& document, int index, const THeaderFields& o
     const TFileHeader before = FileHeaderOf(old);
     const TFileHeader after = FileHeaderOf(fields);
     const bool nameOnly = before.type == after.type && before.length == after.length &&
-                          before.param1 == after.param1 && (after.type != kHeaderProgram || before.param2 == after.param2);
+                          before.param1 == after.param1 && before.codeAutostart == after.codeAutostart &&
+                          (after.type != kHeaderProgram || before.param2 == after.param2);
     if (nameOnly) {
         if (fields.name != old.name && !RenameFile(document, index, fields.name)) return false;
     } else {
@@ -428,6 +439,7 @@ bool ChangeHeader(TSpectrumFile& document, int index, const THeaderFields& wante
     }
     THeaderFields fields = wanted;
     fields.family = old->family;
+    if (fields.kind != hk_bytes && fields.kind != hk_screen) fields.codeAutostart = 0;
     if (const std::string problem = CheckHeaderName(fields.family, fields.name); !problem.empty()) {
         ui.error(problem);
         return false;

@@ -67,6 +67,7 @@ struct THeaderFields {
     char variable = 'a';    // arrays: the letter the header names
     int length = 0;         // the data's length (a program's with its variables)
     int programLength = 0;  // a program's without its variables
+    int codeAutostart = 0;  // +D bytes: the address the code is started at (0: none)
     THeaderFamily family = hf_tape;  // the header's own; ChangeHeader keeps it
 };
 

@@ -44,6 +44,10 @@ THeaderChangerForm::THeaderChangerForm(QWidget* parent) : QDialog(parent) {
     lineBox_->setRange(0, 9999);
     addressBox_ = new QSpinBox(this);
     addressBox_->setRange(0, 65535);
+    codeAutostartBox_ = new QSpinBox(this);
+    codeAutostartBox_->setRange(0, 65535);
+    codeAutostartBox_->setSpecialValueText(QStringLiteral("none"));
+    codeAutostartBox_->setToolTip(QStringLiteral("+D disks start code at this address after loading it"));
     variableBox_ = new QComboBox(this);
     for (char letter = 'a'; letter <= 'z'; ++letter) variableBox_->addItem(QString(QChar(letter)));
     lengthBox_ = new QSpinBox(this);
@@ -64,6 +68,7 @@ THeaderChangerForm::THeaderChangerForm(QWidget* parent) : QDialog(parent) {
     form->addRow(QStringLiteral("&Name:"), nameEdit_);
     form->addRow(QString(), lineRow);
     form->addRow(QStringLiteral("Load &address:"), addressBox_);
+    form->addRow(QStringLiteral("Code a&utostart (+D):"), codeAutostartBox_);
     form->addRow(QStringLiteral("Array &variable:"), variableBox_);
     form->addRow(QStringLiteral("&Length:"), lengthBox_);
     form->addRow(QStringLiteral("&Program length:"), programLengthBox_);
@@ -102,6 +107,7 @@ bool THeaderChangerForm::Setup(TBlockListControl& control, const std::vector<int
     lineCheck_->setChecked(fields->line >= 0);
     lineBox_->setValue(std::max(fields->line, 0));
     addressBox_->setValue(fields->kind == hk_screen ? 16384 : fields->address);
+    codeAutostartBox_->setValue(fields->codeAutostart);
     variableBox_->setCurrentIndex(std::clamp(fields->variable - 'a', 0, 25));
     lengthBox_->setValue(dataFollows_ ? length : fields->length);
     programLengthBox_->setMaximum(lengthBox_->value());
@@ -119,6 +125,8 @@ void THeaderChangerForm::kindChanged() {
     lineBox_->setEnabled(kind == hk_program && lineCheck_->isChecked());
     addressBox_->setEnabled(kind == hk_bytes);
     if (kind == hk_screen) addressBox_->setValue(16384);
+    // Only +D headers start code by themselves.
+    codeAutostartBox_->setEnabled(original_.family == hf_mgt && (kind == hk_bytes || kind == hk_screen));
     variableBox_->setEnabled(kind == hk_numbers || kind == hk_characters);
     lengthBox_->setEnabled(!dataFollows_);
     // A program not yet cut into program and variables: the user says where its variables start.
@@ -134,6 +142,7 @@ THeaderFields THeaderChangerForm::Fields() const {
     fields.name = QStringToCp1252(nameEdit_->text());
     fields.line = lineCheck_->isChecked() ? lineBox_->value() : -1;
     fields.address = addressBox_->value();
+    if (codeAutostartBox_->isEnabled()) fields.codeAutostart = codeAutostartBox_->value();
     fields.variable = static_cast<char>('a' + std::max(variableBox_->currentIndex(), 0));
     fields.length = lengthBox_->value();
     fields.programLength = programLengthBox_->value();

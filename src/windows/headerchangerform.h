@@ -43,6 +43,7 @@ public:
     QCheckBox* LineCheck() const { return lineCheck_; }
     QSpinBox* LineBox() const { return lineBox_; }
     QSpinBox* AddressBox() const { return addressBox_; }
+    QSpinBox* CodeAutostartBox() const { return codeAutostartBox_; }
     QComboBox* VariableBox() const { return variableBox_; }
     QSpinBox* LengthBox() const { return lengthBox_; }
     QSpinBox* ProgramLengthBox() const { return programLengthBox_; }
@@ -62,6 +63,7 @@ private:
     QCheckBox* lineCheck_;
     QSpinBox* lineBox_;
     QSpinBox* addressBox_;
+    QSpinBox* codeAutostartBox_;
     QComboBox* variableBox_;
     QSpinBox* lengthBox_;
     QSpinBox* programLengthBox_;

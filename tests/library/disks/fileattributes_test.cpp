@@ -211,6 +211,31 @@ TEST_F(DiskTools, NamesTooLongForTheDiskAreRefused) {
     EXPECT_EQ(FitHeaderName(hf_trdos, "longname123"), "longname");
 }
 
+TEST_F(DiskTools, MgtCodeAutostartIsChangedAndKept) {
+    NewDisk("a.mgt", mgtformat);
+    std::optional<THeaderFields> fields = ReadHeaderFields(document, header);
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(fields->codeAutostart, 0);
+    fields->codeAutostart = 32770;
+    ASSERT_TRUE(ChangeHeader(document, header, *fields, ui)) << testing::PrintToString(ui.texts());
+    EXPECT_EQ(document.GetBlockType(header), mgtbyteautostartheader);
+    // Another change keeps it; out of range is refused.
+    fields->address = 40000;
+    ASSERT_TRUE(ChangeHeader(document, header, *fields, ui)) << testing::PrintToString(ui.texts());
+    fields->codeAutostart = 70000;
+    EXPECT_FALSE(ChangeHeader(document, header, *fields, ui));
+    TSpectrumFile reloaded;
+    Reload(reloaded);
+    const int again = HeaderIn(reloaded);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(reloaded.GetBlockType(again), mgtbyteautostartheader);
+    EXPECT_EQ(ReadHeaderFields(reloaded, again)->codeAutostart, 32770);
+    EXPECT_EQ(ReadHeaderFields(reloaded, again)->address, 40000);
+    EXPECT_EQ(byteAt(reloaded.GetBlockData(again), 21) + 256 * byteAt(reloaded.GetBlockData(again), 22), 32770u);
+    // A tape header has none.
+    EXPECT_NE(CheckHeaderFields({hk_bytes, "X", -1, 30000, 'a', 10, 0, 30000, hf_tape}), "");
+}
+
 TEST_F(DiskTools, HeaderChangesKeepTheFilesAttributes) {
     for (const auto& [fileName, format] : {std::pair<std::string, blocktypes>{"a.dsk", dskformat_180k_plus3},
                                            {"a.trd", trdformat_ds80tracks},
