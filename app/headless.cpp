@@ -54,8 +54,12 @@ int WritePicture(const TSpectrumFile& file, int block, const TRenderRequest& req
         picture = std::move(zoomed);
     }
     const bytestring png = EncodePng(picture);
-    if (png.empty() || !WriteFileSafely(request.output.toStdString(), png)) {
+    if (png.empty()) {
         printError("Cannot write " + request.output.toStdString());
+        return 1;
+    }
+    if (const TWriteResult written = WriteFileSafely(request.output.toStdString(), png); !written) {
+        printError(WriteFailedText("Cannot write", request.output.toStdString(), written.reason));
         return 1;
     }
     return 0;

@@ -1,6 +1,5 @@
 // qw blocks, convert, extract: the file library on the command line.
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "library/disks/fileheaders.h"
 #include "library/spectrumfile.h"
 #include "loading.h"
+#include "output.h"
 
 namespace qw::cli {
 namespace {
@@ -37,14 +37,9 @@ int listBlocks(const std::string& path, const std::string& member, TTerminalUser
 
 int convertFile(const std::string& in, const std::string& member, const std::string& outPath,
                 TTerminalUserInterface& ui) {
+    if (!OutputIsNotInput(in, outPath, ui)) return 1;
     TSpectrumFile document;
-    bool damaged = false;
-    if (!LoadDocument(in, document, ui, member, &damaged)) return 1;
-    std::error_code error;
-    if (damaged && std::filesystem::equivalent(in, outPath, error)) {
-        ui.error("Not written over " + in + ": the file could be read only in part");
-        return 1;
-    }
+    if (!LoadDocument(in, document, ui, member)) return 1;
     // A tape written as a disk (or back) gets the headers and disk description of its new kind.
     AdaptToKind(document, SaveKindOf(document, outPath));
     return SaveBlockList(document, outPath, ui) ? 0 : 1;
@@ -59,15 +54,12 @@ int extractDiskFile(const TSpectrumFile& document, const std::string& name, cons
         ui.error(image ? "No file " + name + " on the disk" : "The file is no disk image");
         return 1;
     }
-    if (!WriteFileSafely(outPath, file->data)) {
-        ui.error("Could not write file to disk!");
-        return 1;
-    }
-    return 0;
+    return SaveFile(outPath, file->data, ui) ? 0 : 1;
 }
 
 int extractBlock(const std::string& path, const std::string& member, int number, const std::string& diskFile,
                  const std::string& outPath, TTerminalUserInterface& ui) {
+    if (!OutputIsNotInput(path, outPath, ui)) return 1;
     TSpectrumFile document;
     if (!LoadDocument(path, document, ui, member)) return 1;
     if (!diskFile.empty()) return extractDiskFile(document, diskFile, outPath, ui);
@@ -77,11 +69,7 @@ int extractBlock(const std::string& path, const std::string& member, int number,
     }
     bytestring data;
     if (!BlockNumberData(document, number, data, ui)) return 1;
-    if (!WriteFileSafely(outPath, data)) {
-        ui.error("Could not write file to disk!");
-        return 1;
-    }
-    return 0;
+    return SaveFile(outPath, data, ui) ? 0 : 1;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "library/blockpictures.h"
 #include "library/dispatch.h"
 #include "loading.h"
+#include "output.h"
 
 namespace qw::cli {
 namespace {
@@ -43,6 +44,7 @@ int writePicture(const TPictureRequest& request, TTerminalUserInterface& ui) {
         ui.error("The size must be WIDTHxHEIGHT with both above 0, not \"" + request.size + "\"");
         return 1;
     }
+    if (!OutputIsNotInput(request.file, request.output, ui)) return 1;
     TSpectrumFile document;
     if (!LoadDocument(request.file, document, ui, request.member)) return 1;
     const TULAColorPalette palette;
@@ -68,11 +70,7 @@ int writePicture(const TPictureRequest& request, TTerminalUserInterface& ui) {
         ui.error(error);
         return 1;
     }
-    if (!WriteFileSafely(request.output, png)) {
-        ui.error(kWriteFailedMessage);
-        return 1;
-    }
-    return 0;
+    return SaveFile(request.output, png, ui) ? 0 : 1;
 }
 
 }  // namespace

@@ -28,6 +28,12 @@ TAnswer TTerminalUserInterface::ask(TQuestionKind kind, const std::string& text)
     return answer;
 }
 
+bool TTerminalUserInterface::confirmReplace(const std::string& path, const std::string& reason) {
+    if (force || defaultAnswer == TAnswer::an_yes) return true;
+    error("Not written: the file " + path + " " + reason + "; --force replaces it");
+    return false;
+}
+
 void TTerminalUserInterface::progressBegin(const std::string&, std::int64_t) {}
 bool TTerminalUserInterface::progress(std::int64_t) { return true; }
 void TTerminalUserInterface::progressEnd() {}

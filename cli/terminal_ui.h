@@ -13,6 +13,7 @@ class TTerminalUserInterface : public TUserInterface {
 public:
     TAnswer defaultAnswer = TAnswer::an_cancel;
     bool quiet = false;  // suppresses information messages and progress
+    bool force = false;  // replace read-only and hard-linked files (--force)
     int errors = 0;
 
     void message(TMessageKind kind, const std::string& text) override;
@@ -20,6 +21,8 @@ public:
     void progressBegin(const std::string& caption, std::int64_t maximum) override;
     bool progress(std::int64_t position) override;
     void progressEnd() override;
+    // Yes with --force or --yes; otherwise an error that names the file and --force.
+    bool confirmReplace(const std::string& path, const std::string& reason) override;
 };
 
 // Shows nothing; keeps the messages of one block for its report: the first one, and each

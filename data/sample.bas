@@ -1,8 +1,8 @@
 # Quillwork sample program: colours, strings, numbers, graphics.
 10 REM Quillwork sample: colours, strings, numbers, a UDG, blocks
 20 BORDER 1: PAPER 7: INK 0: CLS
-30 LET title$="Quillwork on the Spectrum"
-40 PRINT AT 0,0; INK 1; PAPER 6; BRIGHT 1;title$
+30 LET t$="Quillwork on the Spectrum"
+40 PRINT AT 0,0; INK 1; PAPER 6; BRIGHT 1;t$
 50 FOR i=0 TO 7: READ b: POKE USR "a"+i,b: NEXT i
 60 DATA 24,60,126,219,255,36,90,165
 70 PRINT AT 2,0;"A user graphic: "; INK 2;"\A \A \A"

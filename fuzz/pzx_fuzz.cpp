@@ -1,5 +1,6 @@
 // PZX reader on arbitrary bytes, with and without conversion; what it loaded is written back,
-// and what the writer makes must read again without error.
+// and what the writer makes must read again without error and, converted, be written again
+// byte for byte: a PZX file of ours comes back identical.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (SavePzx(static_cast<const TSpectrumFile&>(document), out, notAllSaved, saveOptions) != pz_ok) continue;
         TSpectrumFile again;
         if (LoadPzx(again, out, options) != pz_ok) std::abort();
+        if (!convert) continue;
+        bytestring twice;
+        if (SavePzx(static_cast<const TSpectrumFile&>(again), twice, notAllSaved, saveOptions) != pz_ok || twice != out)
+            std::abort();
     }
     return 0;
 }

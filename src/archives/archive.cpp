@@ -389,8 +389,8 @@ TArchiveResult ExtractArchiveMember(const TArchiveSource& source, std::string_vi
     const TArchiveResult result = ReadArchiveMember(source, member, data, ui);
     if (result != ar_ok) return result;
     const std::string path = (std::filesystem::path(folder) / fileName).string();
-    if (!WriteFileSafely(path, data)) {
-        report(ui, "Could not write file to disk!");
+    if (const TWriteResult written = WriteFileSafely(path, data); !written) {
+        report(ui, WriteFailedText(kWriteFailedMessage, path, written.reason));
         return ar_failed;
     }
     extractedPath = path;

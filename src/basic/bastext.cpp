@@ -189,6 +189,25 @@ TLineKind kindOf(std::string_view line) {
     return lk_program;
 }
 
+// False, with the message, when the text holds a byte below 32 that no text file does: a BAS
+// text writes its control codes as escapes, so NUL bytes and the like mean another kind of
+// file. Tabs (dropped) and the line ends CR and LF are text.
+bool onlyTextCharacters(std::string_view text, std::string& error) {
+    int line = 1;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const std::uint8_t c = byteAt(text, k);
+        if (c >= 32 || c == '\t') continue;
+        if (c == '\n' || c == '\r') {
+            if (c == '\r' && k + 1 < text.size() && text[k + 1] == '\n') ++k;
+            ++line;
+            continue;
+        }
+        error = Format(kBasControlCharacterMessage, {static_cast<int>(c), line});
+        return false;
+    }
+    return true;
+}
+
 // The logical lines of a BAS text: physical lines (ended by CR LF, LF or CR) trimmed at both
 // ends, a line ending in an odd number of backslashes joined with the next one, empty lines
 // left out. A UTF-8 byte order mark at the start is no part of the text.
@@ -1164,6 +1183,7 @@ std::vector<bytestring> BasProgramLines(std::string_view program, std::string_vi
 bool BasTextToProgram(std::string_view text, bytestring& program, bytestring& variables, int& autostart,
                       std::string& error, TUserInterface& ui) {
     error.clear();
+    if (!onlyTextCharacters(text, error)) return false;
     return TBasReader(text, ui).Read(program, variables, autostart, error);
 }
 

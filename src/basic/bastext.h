@@ -34,7 +34,11 @@ inline constexpr const char* kBasInvalidLineNumberMessage = "Invalid line number
 inline constexpr const char* kBasLineNumberOrderMessage = "Line number must be greater than %d (%d)!";
 inline constexpr const char* kBasMissingBraceMessage = "Missing } after color attributes!";
 inline constexpr const char* kBasGeneratingMessage = "Error generating BASIC block!";
-inline constexpr const char* kBasDataTooBigMessage = "BASIC/variables Data too big!";
+// "%d": the bytes of program and variables together, and kMaxProgramBytes48K.
+inline constexpr const char* kBasDataTooBigMessage = "BASIC/variables Data too big (%d bytes, max. %d)!";
+// A byte below 32 other than tab, carriage return and line feed: such a file is no text.
+// "%d": the byte, the line (counted from 1).
+inline constexpr const char* kBasControlCharacterMessage = "Control character %d in line %d: not a BAS text file!";
 inline constexpr const char* kBasReadingErrorMessage = "BAS reading error!";
 inline constexpr const char* kBasMemoryErrorMessage = "Memory error!";
 // A "Var" line without the form "Var name: type" or with a type other than Num, Str, NumFOR,
@@ -43,6 +47,15 @@ inline constexpr const char* kBasInvalidVarLineMessage = "Invalid variable defin
 // A "#qw program-bytes" or "#qw variables-bytes" line whose bytes are not hexadecimal pairs;
 // "%s" is the line.
 inline constexpr const char* kBasInvalidBytesLineMessage = "Invalid bytes line (%s)!";
+
+// The most program and variables bytes a 48K Spectrum loads as one program: from PROG (23755
+// without microdrives) up to RAMTOP (65367 after NEW), less what the ROM keeps for itself while
+// LOAD "" makes room for them: the 80 bytes its memory check always leaves free, the 34 bytes
+// of LOAD's two headers in the workspace, 6 bytes for the end marker of the variables and the
+// edit line LOAD "" with its ENTER and end marker, and 20 bytes of machine stack (the GO SUB
+// end marker, the error address and LOAD's calls down to the memory check). 128K BASIC has the
+// same room; microdrives and disk interfaces move PROG up and leave less.
+inline constexpr int kMaxProgramBytes48K = (65367 + 1 - 23755) - 80 - 34 - 6 - 20;  // 41473
 
 // ---- Tokenizing source lines ----
 
@@ -75,7 +88,8 @@ struct TBasProgram {
 // lines that do not ascend (repeated line 0 of some tools) are kept in the order of the text;
 // the first of them is reported through ui as a warning ("Line number must be greater than %d
 // (%d)!"). So are line numbers from 10000 to 65535, in program lines and the "auto" line
-// ("Invalid line number (%d)!", an error above 65535).
+// ("Invalid line number (%d)!", an error above 65535). A text holding a control character
+// other than tab, carriage return and line feed is refused (kBasControlCharacterMessage).
 bool BasTextToProgram(std::string_view text, bytestring& program, bytestring& variables, int& autostart,
                       std::string& error, TUserInterface& ui);
 

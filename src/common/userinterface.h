@@ -38,6 +38,12 @@ public:
     // Busy indication for short operations without a known length (the busy cursor).
     virtual void busy(bool /*on*/) {}
 
+    // Whether the file at `path`, protected for `reason` ("is read-only"), may be replaced. By
+    // default the question "The file PATH REASON. Replace it?" (Yes / Cancel).
+    virtual bool confirmReplace(const std::string& path, const std::string& reason) {
+        return ask(TQuestionKind::qk_yescancel, "The file " + path + " " + reason + ". Replace it?") == TAnswer::an_yes;
+    }
+
     void error(const std::string& text) { message(TMessageKind::mk_error, text); }
     void warning(const std::string& text) { message(TMessageKind::mk_warning, text); }
     void information(const std::string& text) { message(TMessageKind::mk_information, text); }
@@ -79,6 +85,9 @@ public:
     bool progress(std::int64_t position) override { return target_->progress(position); }
     void progressEnd() override { target_->progressEnd(); }
     void busy(bool on) override { target_->busy(on); }
+    bool confirmReplace(const std::string& path, const std::string& reason) override {
+        return target_->confirmReplace(path, reason);
+    }
 
 private:
     TUserInterface* target_;

@@ -539,14 +539,13 @@ bool SaveDocumentFile(TEditorDocument& document, filetypes kind, const std::stri
     // itself never changes.
     bool ok = false;
     bool lost = false;
+    bytestring bytes;
     try {
         std::vector<bytestring> lines = document.Lines();
         TTextPosition caret;
         if (document.FindCaret(caret))
             lines[static_cast<std::size_t>(caret.row)].erase(static_cast<std::size_t>(caret.column - 1), 1);
-        bytestring bytes;
-        ok = BuildDocumentBytes(kind, lines, DocumentFontList(document), document.Charsets(), bytes, lost) &&
-             WriteFileSafely(path, bytes);
+        ok = BuildDocumentBytes(kind, lines, DocumentFontList(document), document.Charsets(), bytes, lost);
     } catch (const std::exception&) {
         ok = false;
     }
@@ -554,6 +553,7 @@ bool SaveDocumentFile(TEditorDocument& document, filetypes kind, const std::stri
         ui.error(std::string(writeErrorText));
         return false;
     }
+    if (!SaveFile(path, bytes, ui, writeErrorText)) return false;
     if (lost) ui.warning(LostContentMessage(kind));
     return true;
 }

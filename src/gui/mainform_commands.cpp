@@ -207,7 +207,7 @@ void TMainForm::saveObjectAs() {
     const QString path = chooseSaveFile(QStringLiteral("Save object as"), insertFolder_,
                                         QStringLiteral("All files (*.*)"), name);
     if (path.isEmpty()) return;
-    if (!WriteFileSafely(path.toStdString(), object.data)) ui_.error(kWriteFailedMessage);
+    SaveFile(path.toStdString(), object.data, ui_);
 }
 
 void TMainForm::printPreview() {

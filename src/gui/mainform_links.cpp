@@ -224,10 +224,7 @@ void TMainForm::ExecuteObject() {
     }
     const std::string folder = objectFolder_->path().toStdString();
     const std::string file = folder + "/" + ObjectDefaultFileName(object);
-    if (!WriteFileSafely(file, object.data)) {
-        ui_.error("Could not write file to disk!");
-        return;
-    }
+    if (!SaveFile(file, object.data, ui_)) return;
     const std::string application = AssociatedApplication(file);
     if (application.empty()) return;
     const QFileInfo program(QString::fromStdString(application));

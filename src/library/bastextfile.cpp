@@ -138,8 +138,8 @@ bool ReadBasText(std::string_view programName, TSpectrumFile& document, std::str
         int autostart = -1;
         if (BasTextToProgram(text, program, variables, autostart, error, messages)) {
             const std::size_t total = program.size() + variables.size();
-            if (total > 65535) {
-                error = kBasDataTooBigMessage;
+            if (total > static_cast<std::size_t>(kMaxProgramBytes48K)) {
+                error = Format(kBasDataTooBigMessage, {static_cast<std::int64_t>(total), kMaxProgramBytes48K});
             } else {
                 bytestring header;
                 bytestring data;

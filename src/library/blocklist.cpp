@@ -31,9 +31,10 @@ public:
         else
             TForwardingUserInterface::message(kind, text);
     }
-    // Shows the held errors with the kind the outcome of the load gives them.
-    void ShowErrors(TMessageKind kind) {
-        for (const std::string& text : errors_) TForwardingUserInterface::message(kind, text);
+    // Shows the held errors with the kind the outcome of the load gives them, each followed by
+    // `where` (the file and the block) on the same line.
+    void ShowErrors(TMessageKind kind, const std::string& where) {
+        for (const std::string& text : errors_) TForwardingUserInterface::message(kind, text + where);
         errors_.clear();
     }
 
@@ -45,6 +46,15 @@ bool ReportUnsupported(const std::string& fileName, TUserInterface& ui) {
     if (CanLoadKind(KindFromFileName(fileName))) return false;
     ui.error("File extension " + std::string(FileNameExtension(fileName)) + " not supported. File not loaded!");
     return true;
+}
+
+// Where a reader stopped: " (FILE)", or " (FILE, after block NNNN)" when it had read blocks of
+// the file before (blocks of facts about the file do not count).
+std::string ErrorPlace(const TSpectrumFile& document, const std::string& fileName) {
+    for (int index = document.GetBlockCount() - 1; index >= 0; --index)
+        if (!IsFileFactBlock(document.GetBlockType(index)))
+            return " (" + fileName + ", after block " + document.GetBlockNumberText(index) + ")";
+    return " (" + fileName + ")";
 }
 
 bool IsDataAdditionType(blocktypes type) { return type == tzxpuredata || type == tzxturbodata; }
@@ -85,7 +95,7 @@ filetypes LoadContainerDocument(TSpectrumFile& document, std::string_view bytes,
     document.Clear();
     bool cutShort = false;
     const filetypes loaded = LoadFromStream(document, bytes, load, damaged ? &cutShort : nullptr);
-    counting.ShowErrors(cutShort ? TMessageKind::mk_warning : TMessageKind::mk_error);
+    counting.ShowErrors(cutShort ? TMessageKind::mk_warning : TMessageKind::mk_error, ErrorPlace(document, fileName));
     if (loaded == invalidfile) {
         document.Clear();
         if (counting.messages == 0) ui.error("File " + fileName + " could not be loaded");
@@ -101,8 +111,9 @@ filetypes LoadContainerPath(TSpectrumFile& document, const std::string& path, TU
     if (damaged) *damaged = false;
     if (ReportUnsupported(path, ui)) return invalidfile;
     bytestring bytes;
-    if (!ReadWholeFile(path, bytes)) {
-        ui.error("Could not read file " + path);
+    std::string reason;
+    if (!ReadWholeFile(path, bytes, &reason)) {
+        ui.error("Could not read file " + path + ": " + reason);
         return invalidfile;
     }
     return LoadContainerDocument(document, bytes, path, ui, options, damaged);
@@ -151,8 +162,9 @@ bool TBlockListControl::LoadContainerFile(const std::string& path, bool implodeT
     if (kind) *kind = invalidfile;
     if (path.empty()) return false;
     bytestring bytes;
-    if (!ReadWholeFile(path, bytes)) {
-        ui_.error("Could not read file " + path);
+    std::string reason;
+    if (!ReadWholeFile(path, bytes, &reason)) {
+        ui_.error("Could not read file " + path + ": " + reason);
         return false;
     }
     return LoadContainer(bytes, path, implodeTzxGroups, true, kind);

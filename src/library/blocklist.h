@@ -44,15 +44,17 @@ struct TContainerLoadOptions {
 // kind the reader settled on. Fails with invalidfile, leaving the document untouched, after
 // "File extension .xyz not supported. File not loaded!" when the kind has no reader; fails with
 // the document empty when the reader fails, after "File <name> could not be loaded" when the
-// reader did not say why itself. With `damaged` given, a reader that failed after it had read
-// blocks of the file (a tape cut short) leaves those blocks loaded: its message is shown as a
-// warning, the load succeeds and *damaged is set.
+// reader did not say why itself. The reader's messages name the file and, when blocks were read
+// before the failure, the last of them: "Invalid block length! (game.tap, after block 0004)".
+// With `damaged` given, a reader that failed after it had read blocks of the file (a tape cut
+// short) leaves those blocks loaded: its message is shown as a warning, the load succeeds and
+// *damaged is set.
 filetypes LoadContainerDocument(TSpectrumFile& document, std::string_view bytes, const std::string& fileName,
                                 TUserInterface& ui, const TContainerLoadOptions& options = {},
                                 bool* damaged = nullptr);
 
 // The same for the file at `path`; a file that cannot be read fails with "Could not read file
-// <path>", the document untouched.
+// <path>: <the system's reason>", the document untouched.
 filetypes LoadContainerPath(TSpectrumFile& document, const std::string& path, TUserInterface& ui,
                             const TContainerLoadOptions& options = {}, bool* damaged = nullptr);
 
@@ -127,7 +129,7 @@ public:
 
     // ---- Loading, saving, the current block ----
     int CurrentBlock() const { return current_; }
-    // Fails when the name is empty or the file cannot be read ("Could not read file <path>"),
+    // Fails when the name is empty or the file cannot be read ("Could not read file <path>: <reason>"),
     // the open container staying as it is; otherwise LoadContainer with ask-to-add set.
     // `kind` receives the kind the reader settled on.
     bool LoadContainerFile(const std::string& path, bool implodeTzxGroups, filetypes* kind = nullptr);

@@ -43,6 +43,12 @@ int BlockOfNumber(const TSpectrumFile& document, int number, const TBlockArray& 
 bool BlockNumberData(const TSpectrumFile& document, int number, bytestring& data, TUserInterface& ui) {
     int first = -1, last = -1;
     if (!FindGroup(document, number, first, last, ui)) return false;
+    // An information block (file type, archive info, a pause) has no length: it holds no bytes,
+    // where a data block of length 0 holds none.
+    if (!document.HasLengthField(first)) {
+        ui.error("Block " + NumberText(number) + " holds no data");
+        return false;
+    }
     // The parts the analysis cut a data block into go back together; a group without such
     // parts gives its first block's bytes.
     data = document.IsDataPartRun(first) ? document.GetMergedData(first) : document.GetBlockDataString(first);

@@ -19,7 +19,8 @@ int BlockOfNumber(const TSpectrumFile& document, int number, const TBlockArray& 
 
 // The bytes that block number `number` holds: its data, with the parts of a split data block
 // (a program and its variables) joined again as the file stores them. False, after the
-// message of BlockOfNumber, when no block has that number.
+// message of BlockOfNumber, when no block has that number, or after "Block <number> holds no
+// data" when it is an information block without a length.
 bool BlockNumberData(const TSpectrumFile& document, int number, bytestring& data, TUserInterface& ui);
 
 }  // namespace qw

@@ -69,7 +69,9 @@ std::uint8_t CountCswPulses(std::string_view rle, std::int64_t& pulses) {
 }
 
 std::uint8_t ReadCswPulses(std::string_view bytes, std::size_t& position, std::int64_t packedLength,
-                           int compression, std::int64_t& pulses, bytestring& rle, std::size_t maxUnpacked) {
+                           int compression, std::int64_t& pulses, bytestring& rle, std::size_t maxUnpacked,
+                           bool* tooLarge) {
+    if (tooLarge) *tooLarge = false;
     pulses = 0;
     rle.clear();
     if (packedLength <= 0) return cs_ok;
@@ -80,7 +82,7 @@ std::uint8_t ReadCswPulses(std::string_view bytes, std::size_t& position, std::i
     position += packed.size();
     if (compression == kCswRle) {
         rle.assign(packed);
-    } else if (!InflateZlib(packed, rle, maxUnpacked)) {
+    } else if (!InflateZlib(packed, rle, maxUnpacked, tooLarge)) {
         // The whole pulses of what the stream gave before its damage.
         std::size_t whole = 0;
         std::uint32_t samples = 0;
@@ -89,6 +91,11 @@ std::uint8_t ReadCswPulses(std::string_view bytes, std::size_t& position, std::i
         return cs_uncompress;
     }
     return CountCswPulses(rle, pulses);
+}
+
+std::size_t CswStreamLimit(std::int64_t pulses) {
+    if (pulses <= 0) return 0;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(kCswMaxUnpacked, static_cast<std::uint64_t>(pulses) * 5));
 }
 
 std::uint8_t PackCswPulses(std::string_view rle, int& compression, std::int64_t& pulses, bytestring& packed) {

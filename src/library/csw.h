@@ -61,11 +61,16 @@ void AppendCswPulse(bytestring& rle, std::uint32_t samples);
 // RLE stream, counting its pulses. A packed length of 0 or less gives an empty stream and 0
 // pulses; codes: 6 a compression other than 1 or 2, 3 fewer bytes than the packed length, 4 a
 // Z-RLE stream that zlib rejects, that ends early or that unpacks to more than maxUnpacked
-// bytes (`rle` and `pulses` then hold the whole pulses it gave before), 2 a bad RLE stream.
-// `position` moves past the packed bytes once they were present.
+// bytes (`rle` and `pulses` then hold the whole pulses it gave before; *tooLarge, when given,
+// tells the last case), 2 a bad RLE stream. `position` moves past the packed bytes once they
+// were present.
 std::uint8_t ReadCswPulses(std::string_view bytes, std::size_t& position, std::int64_t packedLength,
                            int compression, std::int64_t& pulses, bytestring& rle,
-                           std::size_t maxUnpacked = kCswMaxUnpacked);
+                           std::size_t maxUnpacked = kCswMaxUnpacked, bool* tooLarge = nullptr);
+
+// The largest RLE stream that holds `pulses` pulses (5 bytes each at most), within
+// kCswMaxUnpacked: what a header's pulse count allows a Z-RLE stream to unpack to.
+std::size_t CswStreamLimit(std::int64_t pulses);
 
 // Packs an RLE stream for writing: counts its pulses (code 2 on bad data, 8 when there are
 // none) and deflates it at zlib's default level, giving compression 2; when deflating fails the

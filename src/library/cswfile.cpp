@@ -25,6 +25,7 @@ std::uint8_t Load(TSpectrumFile& document, std::string_view bytes, const TLoadOp
     document.AddFileKindBlocks(cswfile, options.crcText, true, fileSize);
     document.AddInfoBlock(commonversioninfo, {std::to_string(major) + "." + std::to_string(minor)});
 
+    // A rate of 0 samples per second gives no pulse a length in time: the file is refused.
     std::size_t position = kCswSignatureSize;
     std::int64_t rate = 0;
     int compression = 0;
@@ -44,6 +45,7 @@ std::uint8_t Load(TSpectrumFile& document, std::string_view bytes, const TLoadOp
         if (bytes.size() - position < extension) return cs_unexpectedend;
         position += extension;
         if (compression != kCswRle && compression != kCswZrle) return cs_compression;
+        if (rate == 0) return cs_badrate;
         document.AddInfoBlock(commondescription, {description});
     } else {
         if (bytes.size() - position < kCswHeader1Size) return cs_unexpectedend;
@@ -53,13 +55,19 @@ std::uint8_t Load(TSpectrumFile& document, std::string_view bytes, const TLoadOp
         flags = byteAt(header, 3);
         position += kCswHeader1Size;
         if (compression != kCswRle) return cs_compression;
+        if (rate == 0) return cs_badrate;
     }
     document.AddInfoBlock(cswsetsignallevel, {kTzxSignalLevelTexts[flags & 1]});
 
     std::int64_t pulses = 0;
     bytestring rle;
+    // A Z-RLE stream unpacks to no more than the header's pulse count allows: more can only
+    // fail the count, so a small file that would unpack to gigabytes stops early.
+    bool tooLarge = false;
+    const std::size_t limit = expected >= 0 ? CswStreamLimit(expected) : kCswMaxUnpacked;
     const std::uint8_t code = ReadCswPulses(bytes, position, static_cast<std::int64_t>(bytes.size() - position),
-                                            compression, pulses, rle);
+                                            compression, pulses, rle, limit, &tooLarge);
+    if (tooLarge && expected >= 0) return cs_pulsecount;
     if (code == cs_uncompress && pulses > 0) {
         // A recording cut short: the pulses before the damage.
         const int length = static_cast<int>(std::min<std::size_t>(rle.size(), 0x7FFFFFFF));

@@ -84,13 +84,11 @@ std::uint8_t loadText(TSpectrumFile& document, std::string_view bytes, const TLo
     return LoadTextFile(document, bytes, options, kind);
 }
 
-// Blocks that hold something of the file, not only facts about it (its kind, size, version).
+// Blocks that hold something of the file, not only facts about it.
 int countFileBlocks(const TSpectrumFile& document) {
     int count = 0;
-    for (int i = 0; i < document.GetBlockCount(); ++i) {
-        const blocktypes type = document.GetBlockType(i);
-        if (type != commonfiletypeinfo && type != commonfileinfo && type != commonversioninfo) ++count;
-    }
+    for (int i = 0; i < document.GetBlockCount(); ++i)
+        if (!IsFileFactBlock(document.GetBlockType(i))) ++count;
     return count;
 }
 
@@ -169,6 +167,11 @@ TWriter writerOf(filetypes kind) {
 
 }  // namespace
 
+bool IsFileFactBlock(blocktypes type) {
+    return type == commonfiletypeinfo || type == commonfileinfo || type == commonversioninfo ||
+           type == commondescription || type == cswsetsignallevel;
+}
+
 bool CanLoadKind(filetypes kind) {
     return kind == luntertapefile || kind == warajevotapefile || kind == dskfile || readerOf(kind) != nullptr;
 }
@@ -228,8 +231,9 @@ filetypes LoadFromStream(TSpectrumFile& document, std::string_view bytes, const 
 filetypes LoadSpectrumFile(TSpectrumFile& document, const std::string& path, TLoadOptions options, bool* damaged) {
     if (damaged) *damaged = false;
     bytestring bytes;
-    if (!ReadWholeFile(path, bytes)) {
-        if (options.ui) options.ui->error("Could not read file " + path);
+    std::string reason;
+    if (!ReadWholeFile(path, bytes, &reason)) {
+        if (options.ui) options.ui->error("Could not read file " + path + ": " + reason);
         return invalidfile;
     }
     options.fileName = path;
@@ -259,11 +263,7 @@ bool SaveBlockList(const TSpectrumFile& document, const std::string& fileName, T
     bool notAllSaved = false;
     if (!SaveToBytes(document, fileName, bytes, notAllSaved, ui)) return false;
     if (notAllSaved) ui.warning(kNotAllSavedMessage);
-    if (!WriteFileSafely(fileName, bytes)) {
-        ui.error(kWriteFailedMessage);
-        return false;
-    }
-    return true;
+    return SaveFile(fileName, bytes, ui);
 }
 
 }  // namespace qw

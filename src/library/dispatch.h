@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "common/bytes.h"
+#include "common/safefile.h"
+#include "library/blocktypes.h"
 #include "library/fileio.h"
 #include "library/filekinds.h"
 
@@ -14,11 +16,14 @@ class TSpectrumFile;
 
 inline constexpr const char* kUnsupportedSaveMessage = "Could not save unsupported file format!";
 inline constexpr const char* kNotAllSavedMessage = "Not all blocks could be saved!";
-inline constexpr const char* kWriteFailedMessage = "Could not write file to disk!";
 // The warning for a disk image with files that could not be read whole (%d: how many).
 inline constexpr const char* kDamagedDiskMessage =
     "%d file(s) of the disk image could not be read whole (sectors outside the disk or in a loop, missing "
     "parts). Saving would lose the rest of them, so the disk is saved only under another name.";
+
+// Whether a block only tells facts about the file a reader read (its kind, size and version, a
+// recording's description and starting level) instead of holding something of it.
+bool IsFileFactBlock(blocktypes type);
 
 // Whether files of the kind can be loaded / saved here.
 bool CanLoadKind(filetypes kind);
@@ -48,9 +53,9 @@ filetypes LoadSpectrumFile(TSpectrumFile& document, const std::string& path, TLo
 bool SaveToBytes(const TSpectrumFile& document, const std::string& fileName, bytestring& out, bool& notAllSaved,
                  TUserInterface& ui);
 
-// The save dispatcher: writes the document to `fileName` in the format of its kind. The file
-// is replaced only when the whole new content was written; "Not all blocks could be saved!"
-// is shown as a warning and the save still succeeds.
+// The save dispatcher: writes the document to `fileName` in the format of its kind, through
+// SaveFile (common/safefile.h). The file is replaced only when the whole new content was
+// written; "Not all blocks could be saved!" is shown as a warning and the save still succeeds.
 bool SaveBlockList(const TSpectrumFile& document, const std::string& fileName, TUserInterface& ui);
 
 }  // namespace qw

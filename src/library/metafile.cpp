@@ -152,6 +152,7 @@ void ApplyExtraText(TSpectrumFile& document, int index, std::string_view extra) 
 std::uint8_t ReadRecords(TSpectrumFile& document, std::string_view bytes, TUserInterface* progress) {
     std::size_t pos = kMetaFileHeaderSize;
     std::optional<std::int32_t> previousGroup;
+    std::int64_t records = 0;
     while (pos < bytes.size()) {
         const std::size_t left = bytes.size() - pos;
         if (left < kMetaRecordHeaderSize) return mf_unexpectedend;
@@ -180,6 +181,11 @@ std::uint8_t ReadRecords(TSpectrumFile& document, std::string_view bytes, TUserI
         if (!take(extraLength, extra)) return mf_unexpectedend;
 
         if (type >= static_cast<unsigned>(blocktypeCount)) return mf_unknownblock;
+        // Group offsets count the groups of the file from 0: a record starts the next group or
+        // stays in the one before, so an offset below that or past the records read so far
+        // names a group the file does not have.
+        if (group < (previousGroup ? *previousGroup : 0) || group > records) return mf_unknownblock;
+        ++records;
         const auto blockType = static_cast<blocktypes>(type);
         const auto description = FormatFromParameters(params, DescriptionFormat(blockType));
         if (!description) return mf_unknownblock;
@@ -293,7 +299,10 @@ std::uint8_t ReadMetaFile(TSpectrumFile& document, std::string_view bytes, bool 
     if (header.substr(0, kMetaFileSignature.size()) != kMetaFileSignature ||
         header[kMetaFileSignature.size()] != kEndOfText)
         return finish(mf_badsignature);
-    if (withInfo) document.AddInfoBlock(commonversioninfo, {VersionText(GetInt32(header, kVersionOffset))});
+    const std::int32_t version = GetInt32(header, kVersionOffset);
+    if (withInfo) document.AddInfoBlock(commonversioninfo, {VersionText(version)});
+    // The records of a version after ours may mean something else.
+    if (version > kMetaFileVersion) return finish(mf_unknownblock);
     if (progress) progress->progressBegin("", static_cast<std::int64_t>(bytes.size()));
     return finish(ReadRecords(document, bytes, progress));
 }
@@ -312,7 +321,10 @@ std::uint8_t WriteMetaFile(const TSpectrumFile& document, bytestring& out, bool 
 
     const int count = document.GetBlockCount();
     if (progress) progress->progressBegin("", std::max(count - 1, 0));
-    std::optional<int> baseNumber;
+    // Group offsets count the groups of the written blocks from 0, so that blocks left out
+    // between them leave no gap.
+    std::optional<int> previousNumber;
+    std::int64_t groupOffset = -1;
     for (int index = 0; index < count; ++index) {
         TBlockContent block;
         if (!document.GetBlock(index, block, -1)) return fail(mf_internalerror);
@@ -325,7 +337,8 @@ std::uint8_t WriteMetaFile(const TSpectrumFile& document, bytestring& out, bool 
                 extra.size() > 255)
                 return fail(mf_internalerror);
             const int number = document.GetBlockNumber(index);
-            if (!baseNumber) baseNumber = number;
+            if (!previousNumber || number != *previousNumber) ++groupOffset;
+            previousNumber = number;
 
             bytestring record(kMetaRecordHeaderSize, '\0');
             record[kRecType] = static_cast<char>(block.type & 0xFF);
@@ -333,7 +346,7 @@ std::uint8_t WriteMetaFile(const TSpectrumFile& document, bytestring& out, bool 
             PutInt32(record, kRecDataLength, dataLength);
             PutInt32(record, kRecPause, block.pause < 0 ? -1 : block.pause);
             PutInt32(record, kRecParamLength, static_cast<std::int64_t>(block.params.size()));
-            PutInt32(record, kRecGroupOffset, static_cast<std::int64_t>(number) - *baseNumber);
+            PutInt32(record, kRecGroupOffset, groupOffset);
             record[kRecExtraLength] = static_cast<char>(extra.size());
             out += record;
             out += block.params;

@@ -34,7 +34,7 @@ enum TMetaFileError : std::uint8_t {
 inline constexpr std::string_view kMetaFileSignature = "Tarnhollow Meta File";
 inline constexpr std::size_t kMetaFileHeaderSize = 41;
 inline constexpr std::size_t kMetaRecordHeaderSize = 34;
-inline constexpr std::int32_t kMetaFileVersion = 104;  // version 1.04, times 100
+inline constexpr std::int32_t kMetaFileVersion = 104;  // version 1.04, times 100; later ones are refused
 
 // The registered clipboard format whose data is a block clipboard payload.
 inline constexpr const char* kBlockClipboardFormat = "Brickmere file";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,7 +23,7 @@ namespace qw {
 
 namespace {
 
-constexpr std::array<std::string_view, 45> kPzxMessages = {
+constexpr std::array<std::string_view, 46> kPzxMessages = {
     "",
     "",
     "File read error!",
@@ -68,6 +69,7 @@ constexpr std::array<std::string_view, 45> kPzxMessages = {
     "Bad or incomplete CSW pulses!",
     "Bad CSW sampling rate!",
     "Number of CSW pulses do not match!",
+    "No PZXT header: not a PZX file!",
 };
 
 constexpr std::uint32_t kLevelBit = 0x80000000u;
@@ -192,6 +194,28 @@ bool DecodeData(std::string_view body, TDataBlock& block) {
 
 bool TwoEqualPulses(const std::vector<int>& symbol) { return symbol.size() == 2 && symbol[0] == symbol[1]; }
 
+// The pulses that `bits` bits of `data` play (each bit its symbol's pulses) and the tail, if
+// any: each toggles the level, so their count tells the level after a DATA block.
+std::uint64_t PlayedPulses(std::string_view data, std::uint64_t bits, std::size_t zeroPulses, std::size_t onePulses,
+                           std::int64_t tail) {
+    std::uint64_t ones = 0;
+    const std::uint64_t whole = bits / 8;
+    for (std::uint64_t k = 0; k < whole; ++k) ones += static_cast<unsigned>(std::popcount(byteAt(data, k)));
+    if (bits % 8 != 0)
+        ones += static_cast<unsigned>(std::popcount(static_cast<std::uint8_t>(byteAt(data, whole) >> (8 - bits % 8))));
+    return ones * onePulses + (bits - ones) * zeroPulses + (tail > 0 ? 1 : 0);
+}
+
+// The level of the last sample of a direct recording, where the signal stays after it.
+bool LastSampleHigh(std::string_view data, int lastBits) {
+    return !data.empty() && ((byteAt(data, data.size() - 1) >> (8 - lastBits)) & 1) != 0;
+}
+
+// The level after a DATA block.
+bool LevelAfter(const TDataBlock& block) {
+    return block.high != ((PlayedPulses(block.data, block.bits, block.zero.size(), block.one.size(), block.tail) & 1) != 0);
+}
+
 bool IsStandardPilot(const std::vector<TPulsePair>& pairs) {
     std::size_t s = 0;
     if (pairs.size() == 4 && pairs[0].duration == 0) s = 1;
@@ -260,6 +284,10 @@ private:
     bool convert_;
     const std::vector<TChunk>& chunks_;
     std::size_t next_ = 0;
+    // Converting, the level the writer will stand at after the blocks read so far. A PZX block
+    // starts at a level of its own (PULS low, DATA and PAUS as they say), where the writer goes
+    // on from the level before; where the two differ, a signal level block says so.
+    bool high_ = false;
 
     bool NextIs(std::string_view tag) const { return next_ < chunks_.size() && chunks_[next_].tag == tag; }
 
@@ -268,8 +296,27 @@ private:
         if (!NextIs(kTagPause) || chunks_[next_].body.size() != 4) return 0;
         const int ms = PauseMs(chunks_[next_].body);
         ++next_;
+        if (ms > 0) high_ = false;  // the writer plays a pause at the low level
         return ms;
     }
+
+    // Makes the writer stand at `high` before the next block.
+    void StartAt(bool high) {
+        if (high == high_) return;
+        doc_.AddInfoBlock(cswsetsignallevel, {kTzxSignalLevelTexts[high ? 1 : 0]});
+        high_ = high;
+    }
+
+    // The pause after a record's DATA block; `tail` tells that its tail pulse needs a pulse
+    // block of its own, as the writer plays a tail only before a pause.
+    int RecordPause(const TDataBlock& data, bool& tail) {
+        high_ = LevelAfter(data);
+        const int pause = TakePause();
+        tail = pause == 0 && data.tail > 0;
+        return pause;
+    }
+
+    void AddTail(const TDataBlock& data) { doc_.AddInfoBlock(tzxpulsesequence, {data.tail}); }
 
     static int PauseMs(std::string_view body) {
         return static_cast<int>((getDWordLE(body, 0) & ~kLevelBit) / kPzxTStatesPerMs);
@@ -317,23 +364,28 @@ private:
         TDataBlock data;
         if (NextIs(kTagData) && DecodeData(chunks_[next_].body, data)) {
             TTurboPilot turbo;
-            if (IsStandardPilot(pairs) && IsStandardData(data)) {
+            const bool standard = IsStandardPilot(pairs) && IsStandardData(data);
+            if (standard || (IsTurboPilot(pairs, turbo) && TwoEqualPulses(data.zero) && TwoEqualPulses(data.one))) {
                 ++next_;
-                AddRecord(data.data, TakePause());
-                return pz_ok;
-            }
-            if (IsTurboPilot(pairs, turbo) && TwoEqualPulses(data.zero) && TwoEqualPulses(data.one)) {
-                ++next_;
-                const int pause = TakePause();
+                // A pilot after a zero pulse starts high.
+                StartAt(pairs[0].duration == 0 && (pairs[0].count & 1) != 0);
+                bool tail = false;
+                const int pause = RecordPause(data, tail);
                 AddRecord(data.data, pause);
-                doc_.AddInfoBlockWithPause(tzxturbodata,
-                                           {turbo.pulse, turbo.sync1, turbo.sync2, data.zero[0], data.one[0],
-                                            turbo.count, data.lastBits},
-                                           pause, true);
+                if (!standard)
+                    doc_.AddInfoBlockWithPause(tzxturbodata,
+                                               {turbo.pulse, turbo.sync1, turbo.sync2, data.zero[0], data.one[0],
+                                                turbo.count, data.lastBits},
+                                               pause, true);
+                if (tail) AddTail(data);
                 return pz_ok;
             }
         }
+        StartAt(false);
         AddPulseBlocks(pairs);
+        std::uint64_t count = 0;
+        for (const TPulsePair& pair : pairs) count += pair.count;
+        high_ = (count & 1) != 0;
         return pz_ok;
     }
 
@@ -385,13 +437,18 @@ private:
             return pz_ok;
         }
         if (TwoEqualPulses(data.zero) && TwoEqualPulses(data.one)) {
-            const int pause = TakePause();
+            StartAt(data.high);
+            bool tail = false;
+            const int pause = RecordPause(data, tail);
             AddRecord(data.data, pause);
             doc_.AddInfoBlockWithPause(tzxpuredata, {data.zero[0], data.one[0], data.lastBits}, pause, true);
+            if (tail) AddTail(data);
             return pz_ok;
         }
         if (data.zero.size() == 2 && data.one.size() == 2 && data.zero[1] == 0 && data.one[0] == 0 &&
             data.zero[0] == data.one[1]) {
+            // The writer plays samples from the low level and stays at the last one's level.
+            high_ = LastSampleHigh(data.data, data.lastBits);
             const int pause = TakePause();
             doc_.AddFormattedBlock(tzxdirectrecording, {data.zero[0], data.lastBits}, bytestring(data.data), length,
                                    pause);
@@ -399,6 +456,8 @@ private:
         }
         // Anything else: generalized data with two symbols of one bit each. The group stands on
         // its own; joined to the block before it, a writer would take it for part of that one.
+        StartAt(data.high);
+        high_ = LevelAfter(data);
         const int pause = TakePause();
         const std::int64_t totd = length == 0 ? 0 : (std::int64_t{length} - 1) * 8 + data.lastBits;
         const std::size_t npd = std::max(data.zero.size(), data.one.size());
@@ -415,6 +474,10 @@ private:
     std::uint8_t Pause(std::string_view body) {
         if (body.size() != 4) return pz_badpause;
         const int ms = PauseMs(body);
+        // A pause at the low level starts low: the writer would hold a high level a millisecond
+        // longer first.
+        if (convert_ && (getDWordLE(body, 0) & kLevelBit) == 0) StartAt(false);
+        high_ = false;
         if (convert_)
             doc_.AddInfoBlock(tzxpauseblock, {ms});
         else
@@ -566,6 +629,11 @@ private:
     std::vector<bytestring> blocks_;
     TPulseList pulses_;
     bool high_ = false;  // the level the next pulse is played at
+    // The DATA block of a record played without a tail, while nothing has followed it: a
+    // single pulse next becomes its tail (the tail of a DATA block followed directly by pulses,
+    // which the reader keeps as a pulse block).
+    std::size_t tailSlot_ = kNoSlot;
+    static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
 
     void NotSaved() { state_.notAllSaved = true; }
     blocktypes TypeOf(int index) const { return doc_.GetBlockType(index); }
@@ -587,6 +655,7 @@ private:
     // ---- Output blocks and pulses ----
 
     void AppendBlock(std::string_view tag, std::string_view body) {
+        tailSlot_ = kNoSlot;
         bytestring block(tag);
         appendDWordLE(block, static_cast<std::uint32_t>(body.size()));
         block += body;
@@ -594,12 +663,14 @@ private:
     }
 
     void Pulse(std::int64_t duration) {
+        tailSlot_ = kNoSlot;
         pulses_.Add(duration, high_);
         high_ = !high_;
     }
 
     void Pulses(std::int64_t duration, std::int64_t count) {
         if (count <= 0) return;
+        tailSlot_ = kNoSlot;
         pulses_.AddAlternating(duration, count, high_);
         if (count & 1) high_ = !high_;
     }
@@ -661,11 +732,7 @@ private:
         body += data;
         AppendBlock(kTagData, body);
         // Each bit plays its symbol's pulses, each pulse toggling the level.
-        std::uint64_t ones = 0;
-        for (std::uint32_t bit = 0; bit < bits; ++bit)
-            if ((byteAt(data, bit / 8) >> (7 - bit % 8)) & 1) ++ones;
-        const std::uint64_t played = ones * one.size() + (bits - ones) * zero.size() + (tail > 0 ? 1 : 0);
-        high_ = high != ((played & 1) != 0);
+        high_ = high != ((PlayedPulses(data, bits, zero.size(), one.size(), tail) & 1) != 0);
         return pz_ok;
     }
 
@@ -680,6 +747,7 @@ private:
         if (const std::uint8_t code = AddData(record, timing.lastBits, {timing.zero, timing.zero},
                                               {timing.one, timing.one}, pause > 0 ? kRecordTail : 0, high_))
             return code;
+        if (pause <= 0) tailSlot_ = blocks_.size() - 1;
         return PauseAfter(pause);
     }
 
@@ -797,7 +865,7 @@ private:
             case tzxstopblock:
             case tzxstoptape48kblock: return WriteStop(type == tzxstoptape48kblock ? 1 : 0);
             case tzxpuretone: return WritePureTone(index);
-            case tzxpulsesequence:
+            case tzxpulsesequence: return FoldTail(index) ? pz_ok : WritePulses(index);
             case tzxgenericpulses: return WritePulses(index);
             case tzxdirectrecording: return WriteDirectRecording(index);
             case tzxgroupstartblock:
@@ -824,6 +892,20 @@ private:
         // The last edge is held for a millisecond before the signal goes low.
         if (high_) Pulse(kPzxTStatesPerMs);
         return AddPause(std::int64_t{ms} * kPzxTStatesPerMs, high_);
+    }
+
+    // A single pulse right after a record's DATA block played without a tail becomes that
+    // tail: the same signal, and the DATA block as a PZX file that had it holds it.
+    bool FoldTail(int index) {
+        if (tailSlot_ == kNoSlot) return false;
+        TParams params;
+        if (!Params(index, params)) return false;
+        const auto length = params.Int(1);
+        if (!length || *length <= 0 || *length > 0xFFFF) return false;
+        putWordLE(blocks_[tailSlot_], kBlockHeaderSize + 4, static_cast<unsigned>(*length));
+        tailSlot_ = kNoSlot;
+        high_ = !high_;
+        return true;
     }
 
     std::uint8_t WriteStop(int flags) {
@@ -877,7 +959,7 @@ private:
                 AddData(data, lastBits, {sample, 0}, {0, sample}, pause > 0 ? kLongTail : 0, false))
             return code;
         // The signal stays at the level of the last sample.
-        high_ = !data.empty() && ((byteAt(data, data.size() - 1) >> (8 - lastBits)) & 1) != 0;
+        high_ = LastSampleHigh(data, lastBits);
         return PauseAfter(pause);
     }
 
@@ -892,6 +974,7 @@ private:
     }
 
     std::uint8_t WriteSignalLevel(int index) {
+        tailSlot_ = kNoSlot;
         TParams params;
         if (!Params(index, params)) return pz_signallevel;
         const int level = IndexOfText(kTzxSignalLevelTexts, Trim(params.Text(1)));
@@ -996,6 +1079,8 @@ private:
             texts += params.Text(2);
             if (static_cast<std::int64_t>(texts.size()) > kPzxMaxBody) return pz_toomanyarchiveinfo;
         }
+        // An empty title alone keeps its end mark: a block of the version alone holds no title.
+        if (texts.empty()) texts += '\0';
         if (const std::uint8_t code = FlushPulses()) return code;
         bytestring body;
         appendByte(body, 1);
@@ -1266,6 +1351,13 @@ std::uint8_t LoadPzx(TSpectrumFile& document, std::string_view bytes, const TLoa
     const std::int64_t fileSize = options.fileSize > 0 ? options.fileSize : static_cast<std::int64_t>(bytes.size());
     document.BeginUpdate();
     document.AddFileKindBlocks(pzxfile, options.crcText, true, fileSize);
+    // Every PZX file begins with its PZXT block; anything else (an empty file, one cut inside
+    // its first block header, another kind of file) is no tape at all.
+    if (bytes.size() < kBlockHeaderSize || bytes.substr(0, 4) != kTagInfo) {
+        document.EndUpdate();
+        ReportError(options.ui, options.showErrors, std::string(PzxErrorMessage(pz_notpzx)));
+        return pz_notpzx;
+    }
     std::vector<TChunk> chunks;
     std::size_t position = 0;
     bool truncated = false;

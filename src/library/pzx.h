@@ -69,6 +69,7 @@ enum TPzxResult : std::uint8_t {
     pz_cswpulses = 42,
     pz_cswrate = 43,
     pz_cswcount = 44,
+    pz_notpzx = 45,  // the file does not begin with a PZXT block
 };
 
 // "File read error!" ... "Number of CSW pulses do not match!"; empty for 0, 1 and unknown codes.

@@ -325,13 +325,16 @@ std::uint8_t SaveTap(const TSpectrumFile& document, bytestring& out, bool& notAl
         int last = index;
         if (document.GetGroupRange(index, first, last)) {
             // A group: its data-part runs and the blocks with a record of their own are written;
-            // what joins them (a TZX data addition, register info) has no place in a TAP file.
+            // what joins them (the timing of a turbo or pure data record, register info) has no
+            // place in a TAP file, and the user is told so.
             for (int i = index; i <= last && code == tr_ok; ++i) {
                 int runLast = i;
                 if (writeRun(i, runLast)) {
                     i = runLast;
                 } else if (HasTapeRecord(document.GetBlockType(i))) {
                     code = writeBlock(i);
+                } else {
+                    notAllSaved = true;
                 }
             }
         } else {

@@ -355,8 +355,7 @@ std::uint8_t TBlockReader::CswRecording() {
     const std::size_t packedLength = blockLength - 10;
     if (!in_.Has(packedLength)) return tz_unexpectedend;
     // An RLE stream of n pulses has at most 5n bytes; more can only fail the count.
-    const std::size_t limit = static_cast<std::size_t>(
-        std::min<std::uint64_t>(kCswMaxUnpacked, std::uint64_t{expected} * 5 + 1));
+    const std::size_t limit = CswStreamLimit(expected);
     std::size_t position = in_.Position();
     std::int64_t pulses = 0;
     bytestring rle;

@@ -7,7 +7,8 @@
 
 namespace qw {
 
-bool InflateZlib(std::string_view packed, bytestring& out, std::size_t limit) {
+bool InflateZlib(std::string_view packed, bytestring& out, std::size_t limit, bool* tooLarge) {
+    if (tooLarge) *tooLarge = false;
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) return false;
     out.clear();
@@ -43,6 +44,7 @@ bool InflateZlib(std::string_view packed, bytestring& out, std::size_t limit) {
     inflateEnd(&stream);
     if (produced > limit) {
         out.clear();
+        if (tooLarge) *tooLarge = true;
         return false;
     }
     out.resize(produced);

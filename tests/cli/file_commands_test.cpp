@@ -1,4 +1,6 @@
 // qw blocks, convert and extract on real and hand-made tape files.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -329,7 +331,10 @@ TEST_F(FileCommands, DamagedTapeIsReadAsFarAsItGoes) {
     write("cut.tap", cut);
     auto r = RunQw("blocks " + ShellQuote(path("cut.tap")) + " 2>&1");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("qw: warning: Invalid block length!\n"), std::string::npos) << r.out;
+    // The reader's message, with the file and the last block read before the damage.
+    EXPECT_NE(r.out.find("qw: warning: Invalid block length! (" + path("cut.tap") + ", after block 0004)\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("programblock"), std::string::npos) << r.out;
     EXPECT_EQ(RunQw("convert " + ShellQuote(path("cut.tap")) + " " + ShellQuote(path("cut.tap"))).status, 1);
     EXPECT_EQ(RunQw("renumber " + ShellQuote(path("cut.tap")) + " --start 1 --step 1").status, 1);
@@ -414,6 +419,135 @@ TEST_F(FileCommands, NewRefusesLoadersItCannotBuildAndWritesNothing) {
         EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
         EXPECT_FALSE(fs::exists(path(c.file)));
     }
+}
+
+}  // namespace
+
+// ---- What the commands write ----
+
+namespace {
+
+// A command whose output is the input file, by its own name or through a link, writes nothing.
+TEST_F(FileCommands, AnOutputThatIsTheInputIsRefused) {
+    write("a.tap", programWithVariables());
+    write("c.bas", "10 PRINT 1\n");
+    fs::create_symlink(path("a.tap"), path("link.tap"));
+    fs::create_hard_link(path("a.tap"), path("hard.tap"));
+    const std::string a = ShellQuote(path("a.tap"));
+    for (const std::string& command :
+         {"extract " + a + " --block 4 -o " + a, "extract " + ShellQuote(path("hard.tap")) + " --block 4 -o " + a,
+          "convert " + a + " " + ShellQuote(path("link.tap")), "convert " + ShellQuote(path("c.bas")) + " " +
+          ShellQuote(path("c.bas")), "picture " + a + " -o " + ShellQuote(path("link.tap"))}) {
+        const auto r = RunQw(command + " 2>&1");
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_NE(r.out.find(": the output is the input file"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(qw::test::readFileBytes(path("a.tap")), programWithVariables());
+    EXPECT_EQ(qw::test::readFileBytes(path("c.bas")), "10 PRINT 1\n");
+    EXPECT_TRUE(fs::is_symlink(path("link.tap")));
+}
+
+// Links are written through, other files are refused, and a read-only file is replaced only
+// with --force; every failure names the file and the reason.
+TEST_F(FileCommands, OutputsFollowLinksAndProtectReadOnlyFiles) {
+    write("demo.tap", programWithVariables());
+    write("target.tap", "old");
+    fs::create_symlink(path("target.tap"), path("link.tap"));
+    const std::string demo = ShellQuote(path("demo.tap"));
+    ASSERT_EQ(RunQw("convert " + demo + " " + ShellQuote(path("link.tap"))).status, 0);
+    EXPECT_TRUE(fs::is_symlink(path("link.tap")));
+    EXPECT_EQ(qw::test::readFileBytes(path("target.tap")), programWithVariables());
+
+    fs::permissions(path("target.tap"), fs::perms::owner_read | fs::perms::group_read);
+    auto r = RunQw("extract " + demo + " --block 3 -o " + ShellQuote(path("link.tap")) + " 2>&1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("the file " + path("link.tap") + " is read-only; --force replaces it"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(qw::test::readFileBytes(path("target.tap")), programWithVariables());
+    ASSERT_EQ(RunQw("--force extract " + demo + " --block 3 -o " + ShellQuote(path("link.tap"))).status, 0);
+    EXPECT_EQ(qw::test::readFileBytes(path("target.tap")).size(), 17u);
+    EXPECT_EQ(fs::status(path("target.tap")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read);
+    // --force may also follow the command.
+    ASSERT_EQ(RunQw("convert " + demo + " " + ShellQuote(path("link.tap")) + " --force").status, 0);
+    EXPECT_EQ(qw::test::readFileBytes(path("target.tap")), programWithVariables());
+
+    ASSERT_EQ(::mkfifo(path("pipe.tap").c_str(), 0644), 0);
+    r = RunQw("convert " + demo + " " + ShellQuote(path("pipe.tap")) + " 2>&1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Could not write file to disk! (" + path("pipe.tap") + ": not a regular file)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(fs::is_fifo(path("pipe.tap")));
+    r = RunQw("convert " + demo + " " + ShellQuote(path("none/x.tap")) + " 2>&1");
+    EXPECT_NE(r.out.find("Could not write file to disk! (" + path("none/x.tap") + ": No such file or directory)"),
+              std::string::npos)
+        << r.out;
+}
+
+// Numbers that name no data: an information block, a negative number.
+TEST_F(FileCommands, BlocksWithoutDataAreNotExtracted) {
+    write("demo.tap", programWithVariables());
+    auto r = RunQw("extract " + ShellQuote(path("demo.tap")) + " --block 1 -o " + ShellQuote(path("x")) + " 2>&1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Block 0001 holds no data"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(path("x")));
+    for (const char* command : {"list", "check", "scan"})
+        EXPECT_EQ(RunQw(std::string(command) + " " + ShellQuote(path("demo.tap")) + " --block -5").status, 2)
+            << command;
+}
+
+// Files that are no files of their kind fail instead of loading as an empty tape or program;
+// the reader's message names the file.
+TEST_F(FileCommands, WrongInputIsRefused) {
+    struct TCase {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    };
+    const std::string random = qw::bytesOf({0x5E, 0x00, 0x9A, 0x11, 0x2F, 0xC3, 0x01, 0x80});
+    for (const TCase& c : {TCase{"one.pzx", "P", "No PZXT header: not a PZX file! ("},
+                           TCase{"other.pzx", "ABCD" + std::string("\x02\0\0\0\x01\0", 6), "not a PZX file!"},
+                           TCase{"random.bas", random, "Control character 0 in line 1: not a BAS text file!"},
+                           TCase{"plus3.bas", "PLUS3DOS\x1A\x01\x00", "Control character 26 in line 1"}}) {
+        write(c.name, c.bytes);
+        const auto r = RunQw("blocks " + ShellQuote(path(c.name)) + " 2>&1");
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    }
+}
+
+// 10000 short lines make a program no 48K Spectrum holds.
+TEST_F(FileCommands, ProgramsTooBigForASpectrumAreRefused) {
+    std::string text;
+    for (int line = 1; line <= 9999; ++line) text += std::to_string(line) + " REM\n";
+    write("big.bas", text);
+    const auto r = RunQw("convert " + ShellQuote(path("big.bas")) + " " + ShellQuote(path("big.tap")) + " 2>&1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("BASIC/variables Data too big (59994 bytes, max. 41473)!"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(path("big.tap")));
+}
+
+// Every PZX file of the samples comes back from `qw convert` byte for byte.
+TEST_F(FileCommands, RealPzxFilesComeBackIdentical) {
+    QW_REQUIRE_CORPUS();
+    // Its information block ends in a zero byte, which the writer leaves out.
+    const std::set<std::string> differ = {"pzx-archive-info-tags.pzx"};
+    int files = 0;
+    for (const char* folder : {"tapes/derived", "libspectrum"}) {
+        for (const auto& entry : fs::directory_iterator(qw::test::corpusDir() / folder)) {
+            if (entry.path().extension() != ".pzx") continue;
+            const std::string name = entry.path().filename().string();
+            fs::remove(path("copy.pzx"));
+            ASSERT_EQ(RunQw("convert " + ShellQuote(entry.path().string()) + " " + ShellQuote(path("copy.pzx"))).status,
+                      0)
+                << name;
+            const bool same = qw::test::readFileBytes(path("copy.pzx")) == qw::test::readFileBytes(entry.path());
+            EXPECT_EQ(same, !differ.contains(name)) << name;
+            ++files;
+        }
+    }
+    EXPECT_GE(files, 7);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ QT_QPA_PLATFORM=offscreen "$usr/bin/quillwork" --render-to "$work/listing.png" "
 
 # The grammars are found in the unpacked tree, and only there: once one is removed, the check
 # says so instead of reading the one in the source tree.
-"$usr/bin/qw" check "$sample" 2>&1 | grep -q 'line 30' || { echo "qw check found no grammar"; exit 1; }
+"$usr/bin/qw" check "$sample" 2>&1 | grep -q 'Basic program okay!' || { echo "qw check found no grammar"; exit 1; }
 rm "$usr/share/quillwork/Spectrum 48k+128k.y"
 "$usr/bin/qw" check "$sample" 2>&1 | grep -q 'Spectrum 48k+128k.y could not be opened' ||
   { echo "qw check used a grammar from outside the package"; exit 1; }

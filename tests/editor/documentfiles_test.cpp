@@ -542,7 +542,9 @@ TEST_F(DocumentFiles, FailedWriteKeepsTheOldFile) {
     Fill(document, {"a"});
     test::TRecordingUserInterface errors;
     EXPECT_FALSE(SaveDocumentFile(document, qwefile, Path("no such folder/doc.qwe"), false, errors));
-    EXPECT_EQ(errors.texts(), std::vector<std::string>{"Error during writing file!"});
+    // A failure of the system names the file and the reason.
+    EXPECT_EQ(errors.texts(), std::vector<std::string>{"Error during writing file! (" + Path("no such folder/doc.qwe") +
+                                                       ": No such file or directory)"});
 }
 
 }  // namespace

@@ -349,7 +349,8 @@ TEST_F(MainFormTest, DamagedTapeOpensWhatCanBeReadAndIsSavedUnderANewName) {
     ASSERT_TRUE(window->OpenFile(QString::fromStdString(path)));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].kind, TMessageKind::mk_warning);
-    EXPECT_EQ(ui.messages[0].text, "Invalid block length!");
+    // The reader's message, with the file and the last block read before the damage.
+    EXPECT_EQ(ui.messages[0].text.rfind("Invalid block length! (" + path + ", after block 0", 0), 0u) << ui.messages[0].text;
     const TBlockListControl& control = window->FileList().Control();
     ASSERT_GE(control.CurrentBlock(), 0);
     EXPECT_EQ(control.Document().GetBlockType(control.CurrentBlock()), programblock);

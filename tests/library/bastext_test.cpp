@@ -197,8 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TEscapeCase{"\\@\\\\\\x", "@\\x"}, TEscapeCase{"\\#065\\#0x41\\#0x4", "AA\x04"},
                     TEscapeCase{"\\#2551\\#300", bytesOf({255, '1', 30, '0'})}, TEscapeCase{"\\#x", "#x"},
                     TEscapeCase{"\\.x", ".x"},
-                    // Control bytes are kept as they are, escaped or raw; tabs are dropped.
-                    TEscapeCase{"\\#013\\#014\x01\tz", bytesOf({13, 14, 1, 'z'})},
+                    // Escaped control bytes are kept as they are; tabs are dropped.
+                    TEscapeCase{"\\#013\\#014\\#001\tz", bytesOf({13, 14, 1, 'z'})},
                     TEscapeCase{"\\{i2}", bytesOf({16, 2})},
                     TEscapeCase{"\\{I1 p 7f1b0vivnv5o1}", bytesOf({16, 1, 17, 7, 18, 1, 19, 0, 20, 1, 20, 0, 20, 5, 21, 1})},
                     TEscapeCase{"\\{a 3, 40}\\{t99}", bytesOf({22, 3, 40, 23, 99})},
@@ -628,10 +628,35 @@ TEST(ReadBasText, LineTokenizerMessagesComeFirst) {
     EXPECT_EQ(error, "Error generating BASIC block!");
 }
 
-TEST(ReadBasText, ProgramAndVariablesTogetherAtMost65535Bytes) {
-    std::string text = "Var a$: Str = \"" + std::string(65000, 'x') + "\"\n";
-    EXPECT_TRUE(Read(text + "10 REM " + std::string(500, 'a') + "\n").ok);
-    EXPECT_EQ(Read(text + "10 REM " + std::string(600, 'a') + "\n").error, "BASIC/variables Data too big!");
+// Program and variables together fit a 48K Spectrum: 41473 bytes at most.
+TEST(ReadBasText, ProgramAndVariablesMustFitA48KSpectrum) {
+    // "10 REM" is 6 bytes, a string variable 3 bytes and its characters.
+    const auto text = [](int characters) {
+        return "Var a$: Str = \"" + std::string(static_cast<std::size_t>(characters), 'x') + "\"\n10 REM\n";
+    };
+    EXPECT_EQ(kMaxProgramBytes48K, 41473);
+    const TRead fits = Read(text(41473 - 9));
+    ASSERT_TRUE(fits.ok) << fits.error;
+    EXPECT_EQ(fits.program.size() + fits.variables.size(), 41473u);
+    EXPECT_EQ(Read(text(41473 - 8)).error, "BASIC/variables Data too big (41474 bytes, max. 41473)!");
+    EXPECT_EQ(Read(text(65000)).error, "BASIC/variables Data too big (65009 bytes, max. 41473)!");
+}
+
+// A BAS text writes control codes as escapes: a NUL or another control byte in the file means
+// it is no text (random bytes, a +3DOS file). The message names the first line with one.
+TEST(ReadBasText, ControlCharactersMeanNoText) {
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {std::string("10 PRINT 1\n20 PRINT \"\0\"\n", 24), "Control character 0 in line 2: not a BAS text file!"},
+        {"10 CLS\r\n\r\n30 PRINT \"\x01\"\r\n", "Control character 1 in line 3: not a BAS text file!"},
+        {"10 CLS\r20 CLS\r\x1A", "Control character 26 in line 3: not a BAS text file!"},
+        {std::string("PLUS3DOS\x1A\x01\x00", 11), "Control character 26 in line 1: not a BAS text file!"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Read(c.text).error, c.error);
+    // Tabs and every kind of line end are text.
+    EXPECT_TRUE(Read("10\tPRINT 1\r\n20 PRINT 2\r30 PRINT 3\n").ok);
 }
 
 // ---------------------------------------------------------------------------------------------

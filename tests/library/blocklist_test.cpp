@@ -155,7 +155,7 @@ TEST_F(BlockListTest, LoadFailuresShowOneMessageAndLeaveAnEmptyDocument) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"broken.tap", bytestring("\x05\x00\xFF", 3), "Invalid block length!"},
+        {"broken.tap", bytestring("\x05\x00\xFF", 3), "Invalid block length! (broken.tap)"},
         {"picture.xyz", TapeProgram("p", "P", ""), "File extension .xyz not supported. File not loaded!"},
     };
     for (const auto& c : cases) {
@@ -186,7 +186,10 @@ TEST_F(BlockListTest, DamagedTapeKeepsTheBlocksReadBeforeTheDamage) {
         ASSERT_TRUE(control.LoadContainer(cut, "cut." + extension, false, true));
         EXPECT_TRUE(control.Damaged());
         ASSERT_FALSE(ui.messages.empty());
-        for (const auto& message : ui.messages) EXPECT_EQ(message.kind, TMessageKind::mk_warning) << message.text;
+        for (const auto& message : ui.messages) {
+            EXPECT_EQ(message.kind, TMessageKind::mk_warning) << message.text;
+            EXPECT_NE(message.text.find(" (cut." + extension + ", after block 0"), std::string::npos) << message.text;
+        }
         ASSERT_GE(control.CurrentBlock(), 0);
         EXPECT_EQ(Doc().GetBlockType(control.CurrentBlock()), programblock);
         EXPECT_EQ(host.editor, "PROGRAM");
@@ -205,7 +208,7 @@ TEST_F(BlockListTest, LoadContainerFileNeedsAReadableFile) {
     test::TTempFolder folder;
     const std::string missing = (folder.Path() / "missing.tap").string();
     EXPECT_FALSE(control.LoadContainerFile(missing, false));
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Could not read file " + missing});
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Could not read file " + missing + ": No such file or directory"});
     // Nothing was loaded: the open container stays.
     EXPECT_EQ(Doc().GetBlockCount(), count);
 
@@ -351,6 +354,26 @@ TEST_F(BlockListTest, SaveWritesTheEditorBackAndClearsModified) {
     const std::string other = (folder.Path() / "other.tap").string();
     EXPECT_FALSE(control.SaveBlockList(other));
     EXPECT_FALSE(std::filesystem::exists(other));
+}
+
+// Saving over a read-only file asks first; without Yes the file stays as it was and stays
+// modified in the window.
+TEST_F(BlockListTest, SavingOverAReadOnlyFileAsksFirst) {
+    ASSERT_TRUE(LoadTap(TapeProgram("prog", "PROG1", "")));
+    host.editor = "PROGRAM TWO";
+    test::TTempFolder folder;
+    const std::string path = folder.Write("locked.tap", "old");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    ui.messages.clear();
+    EXPECT_FALSE(control.SaveBlockList(path));
+    EXPECT_EQ(ui.questions, std::vector<std::string>{"The file " + path + " is read-only. Replace it?"});
+    EXPECT_EQ(test::readFileBytes(path), "old");
+    EXPECT_TRUE(Doc().Modified());
+    ui.answers = {TAnswer::an_yes};
+    ASSERT_TRUE(control.SaveBlockList(path));
+    EXPECT_EQ(test::readFileBytes(path), TapeProgram("prog", "PROGRAM TWO", ""));
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read);
 }
 
 // The path of a new program in the file window: the program block first, then its header,

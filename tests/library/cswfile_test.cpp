@@ -165,6 +165,31 @@ TEST(CswFile, PulseCountDifferingFromTheHeader) {
     }
 }
 
+// A Z-RLE stream that unpacks to more than its header's pulse count allows (5 bytes a pulse)
+// is refused as soon as it gets there, without a question: the rest is never unpacked.
+TEST(CswFile, ZrleStreamIsUnpackedNoFurtherThanTheHeaderAllows) {
+    int compression = 0;
+    std::int64_t pulses = 0;
+    bytestring packed;
+    ASSERT_EQ(PackCswPulses(Pulses(8 << 20), compression, pulses, packed), cs_ok);
+    ASSERT_EQ(compression, kCswZrle);
+    TRecordingUserInterface ui;
+    ui.answers = {TAnswer::an_yes};
+    TResult result;
+    Load(result, Version2(44100, 1000, kCswZrle, 0, "", "", packed), &ui);
+    EXPECT_EQ(result.code, cs_pulsecount);
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Count of pulses does not match to header info!"});
+    // Within the limit, a stream with too many pulses is still offered.
+    ASSERT_EQ(PackCswPulses(Pulses(4000), compression, pulses, packed), cs_ok);
+    TRecordingUserInterface asked;
+    asked.answers = {TAnswer::an_yes};
+    TResult offered;
+    Load(offered, Version2(44100, 1000, kCswZrle, 0, "", "", packed), &asked);
+    EXPECT_EQ(offered.code, cs_ok);
+    EXPECT_EQ(asked.questions.size(), 1u);
+}
+
 TEST(CswFile, EmptyStreamWithZeroPulses) {
     for (const int compression : {kCswRle, kCswZrle}) {
         TResult result;
@@ -196,6 +221,9 @@ TEST(CswFile, BadFiles) {
         {"unknown compression", Version2(44100, 1, 3, 0, "", "", Pulses(1)), cs_compression, 1},
         {"long pulse cut", Version2(44100, 1, kCswRle, 0, "", "", bytesOf({0, 1, 2, 3})), cs_badpulses, 3},
         {"broken zlib stream", Version2(44100, 1, kCswZrle, 0, "", "", "\x78\x9C\x01\x02"), cs_uncompress, 3},
+        // Pulses without samples per second have no length.
+        {"rate 0 (version 2)", Version2(0, 1, kCswRle, 0, "", "", Pulses(1)), cs_badrate, 1},
+        {"rate 0 (version 1)", Version1(1, 0, kCswRle, 0, Pulses(1)), cs_badrate, 1},
     };
     for (const auto& c : cases) {
         TRecordingUserInterface ui;

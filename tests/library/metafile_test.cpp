@@ -203,7 +203,15 @@ INSTANTIATE_TEST_SUITE_P(
         TBadFileCase{"ControlCharInText", FileHeader() + Record(TypedRecord(tzxtextblock, "a\x02" "b")),
                      mf_unknownblock, 0},
         TBadFileCase{"ZeroByteInText", FileHeader() + Record(TypedRecord(tzxtextblock, std::string("a\0b", 3))),
-                     mf_unknownblock, 0}),
+                     mf_unknownblock, 0},
+        // A version after ours, and group offsets that name no group of the file.
+        TBadFileCase{"NewerVersion", FileHeader(105) + kGood1, mf_unknownblock, 0},
+        TBadFileCase{"Version255", FileHeader(255) + kGood1, mf_unknownblock, 0},
+        TBadFileCase{"FirstGroupNotZero", FileHeader() + Record(DataRecord("X", 5)), mf_unknownblock, 0},
+        TBadFileCase{"NegativeGroup", FileHeader() + kGood1 + Record(DataRecord("X", -1)), mf_unknownblock, 1},
+        TBadFileCase{"GroupPastTheRecords", FileHeader() + kGood1 + Record(DataRecord("X", 7)), mf_unknownblock, 1},
+        TBadFileCase{"GroupGoingBack", FileHeader() + kGood1 + kGood2 + Record(DataRecord("X", 0)), mf_unknownblock,
+                     2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SaveMetaFile, UnreadableDescriptionIsInternalError) {
@@ -252,7 +260,7 @@ TEST(MetaFileLayout, EmptyDocumentIsTheHeaderAlone) {
 
 TEST(MetaFileLayout, VersionTextHasTwoDecimals) {
     for (const auto& [version, text] : std::vector<std::pair<std::int32_t, std::string>>{
-             {104, "1.04"}, {100, "1.00"}, {2517, "25.17"}, {7, "0.07"}, {-250, "-2.50"}}) {
+             {104, "1.04"}, {100, "1.00"}, {7, "0.07"}, {-250, "-2.50"}}) {
         TSpectrumFile d;
         ASSERT_EQ(ReadMetaFile(d, FileHeader(version), true), mf_ok);
         blocktypes type;
@@ -305,11 +313,28 @@ TEST(MetaFileLayout, GroupOffsetsCountFromTheFirstWrittenBlock) {
     EXPECT_EQ(Numbers(target), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 8, 9}));
 }
 
+// Blocks a saved meta file leaves out leave no gap in the group offsets, so that the file reads
+// back.
+TEST(MetaFileLayout, GroupOffsetsSkipBlocksLeftOut) {
+    TSpectrumFile d;
+    d.AddBlock(standardblock, "a", 1, -1);
+    d.AddInfoBlock(commonfileinfo, {"TAP/BLK/ZX", "", 1});
+    d.AddBlock(standardblock, "b", 1, -1);
+    bytestring out;
+    bool notAllSaved = false;
+    ASSERT_EQ(SaveMetaFile(d, out, notAllSaved, TSaveOptions{}), mf_ok);
+    const std::size_t recordSize = kMetaRecordHeaderSize + 1;
+    EXPECT_EQ(getDWordLE(out, kMetaFileHeaderSize + 14), 0u);
+    EXPECT_EQ(getDWordLE(out, kMetaFileHeaderSize + recordSize + 14), 1u);
+    TSpectrumFile again;
+    ASSERT_EQ(ReadMetaFile(again, out, false), mf_ok);
+    EXPECT_EQ(Datas(again), (std::vector<bytestring>{"a", "b"}));
+}
+
 TEST(MetaFileLayout, FirstRecordNeverJoinsABlockAlreadyThere) {
     TSpectrumFile d;
     d.AddBlock(standardblock, "x", 1, -1);
-    ASSERT_EQ(ReadMetaFile(d, FileHeader() + Record(DataRecord("A", -1)) + Record(DataRecord("B", -1)), false),
-              mf_ok);
+    ASSERT_EQ(ReadMetaFile(d, FileHeader() + Record(DataRecord("A", 0)) + Record(DataRecord("B", 0)), false), mf_ok);
     EXPECT_EQ(Numbers(d), (std::vector<int>{1, 2, 2}));
 }
 

@@ -147,7 +147,8 @@ TEST(PzxMessages, TableEnds) {
     EXPECT_EQ(PzxErrorMessage(2), "File read error!");
     EXPECT_EQ(PzxErrorMessage(21), "Last bits value does not match to data block!");
     EXPECT_EQ(PzxErrorMessage(44), "Number of CSW pulses do not match!");
-    EXPECT_EQ(PzxErrorMessage(45), "");
+    EXPECT_EQ(PzxErrorMessage(45), "No PZXT header: not a PZX file!");
+    EXPECT_EQ(PzxErrorMessage(46), "");
 }
 
 // ---- The pulse list ----
@@ -217,13 +218,34 @@ TEST(PzxRead, HeaderChecks) {
         {Block("PZXT", bytesOf({0, 255})), pz_version},
         {Block("PZXT", bytesOf({0, 99})), pz_ok},
         {Block("PZXT", bytesOf({1, 0})), pz_ok},
-        {bytestring(), pz_ok},
     };
     for (const auto& c : cases) {
         TLoaded loaded;
         Load(loaded, c.file);
         EXPECT_EQ(loaded.code, c.code);
         EXPECT_TRUE(loaded.blocks.empty());
+    }
+}
+
+// A PZX file begins with its PZXT block; a file that does not is none, however it goes on.
+TEST(PzxRead, WithoutAPzxtBlockAtTheStartItIsNoPzxFile) {
+    const struct {
+        const char* name;
+        bytestring file;
+    } cases[] = {
+        {"empty", bytestring()},
+        {"one byte", "P"},
+        {"cut inside the first block header", bytestring("PZXT\x02\x00", 6)},
+        {"unknown first tag", Block("ABCD", "\x01\x00") + Header()},
+        {"pulses first", Block("PULS", Words({2168})) + Header()},
+    };
+    for (const auto& c : cases) {
+        TRecordingUserInterface ui;
+        TLoaded loaded;
+        Load(loaded, c.file, true, &ui);
+        EXPECT_EQ(loaded.code, pz_notpzx) << c.name;
+        EXPECT_TRUE(loaded.blocks.empty()) << c.name;
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{"No PZXT header: not a PZX file!"}) << c.name;
     }
 }
 
@@ -252,10 +274,14 @@ TEST(PzxRead, StandardPilotGivesTapeRecord) {
         TLoaded loaded;
         Load(loaded, file);
         ASSERT_EQ(loaded.code, pz_ok);
-        ASSERT_EQ(loaded.blocks.size(), 1u) << zeroFirst;
-        EXPECT_EQ(loaded.blocks[0].type, tapebyteheader);
-        EXPECT_EQ(loaded.blocks[0].pause, "1000");
-        EXPECT_EQ(loaded.blocks[0].length, 17);
+        // A pilot after a zero pulse starts high, where the tape stood low: a signal level block
+        // says so.
+        const std::size_t first = zeroFirst ? 1 : 0;
+        ASSERT_EQ(loaded.blocks.size(), first + 1) << zeroFirst;
+        if (zeroFirst) EXPECT_EQ(loaded.blocks[0].description2, "Signal level:high");
+        EXPECT_EQ(loaded.blocks[first].type, tapebyteheader);
+        EXPECT_EQ(loaded.blocks[first].pause, "1000");
+        EXPECT_EQ(loaded.blocks[first].length, 17);
     }
 }
 
@@ -264,9 +290,10 @@ TEST(PzxRead, WrongChecksumGivesBrokenBlock) {
     record.back() = 0x55;
     TLoaded loaded;
     Load(loaded, Header() + Block("PULS", Words({0x8000 | 3223, 2168, 667, 735})) + Block("DATA", StandardData(record)));
-    ASSERT_EQ(loaded.blocks.size(), 1u);
+    ASSERT_EQ(loaded.blocks.size(), 2u);
     EXPECT_EQ(loaded.blocks[0].type, brokenblock);
     EXPECT_EQ(loaded.blocks[0].pause, "0");
+    EXPECT_EQ(loaded.blocks[1].type, tzxpulsesequence) << "the tail pulse, without a pause after it";
 }
 
 TEST(PzxRead, TurboPilotForms) {
@@ -287,6 +314,12 @@ TEST(PzxRead, TurboPilotForms) {
         TLoaded loaded;
         Load(loaded, file);
         ASSERT_EQ(loaded.code, pz_ok) << c.name;
+        // After a zero pulse the pilot starts high: a signal level block first.
+        if (c.pulses.substr(0, 2) == Words({0})) {
+            ASSERT_FALSE(loaded.blocks.empty());
+            EXPECT_EQ(loaded.blocks.front().type, cswsetsignallevel) << c.name;
+            loaded.blocks.erase(loaded.blocks.begin());
+        }
         ASSERT_EQ(loaded.blocks.size(), 2u) << c.name;
         EXPECT_EQ(loaded.blocks[0].type, standardblock) << c.name;
         EXPECT_EQ(loaded.blocks[1].type, tzxturbodata) << c.name;
@@ -739,6 +772,47 @@ bytestring TapOf(const TSpectrumFile& document) {
     options.showErrors = false;
     EXPECT_EQ(SaveTap(document, out, notAllSaved, options), tr_ok);
     return out;
+}
+
+// What the blocks of a PZX file stand for comes back in a PZX file: the tail pulse of a DATA
+// block that pulses follow without a pause, and the level a DATA block starts at where the
+// block before left another one.
+TEST(PzxRoundTrip, TailsAndLevelsComeBack) {
+    const bytestring header = Record(0, bytestring("\x03" "NAME      \x03\x00\x00\x80\x00\x00", 17));
+    const auto standardPilot = [](unsigned count) { return Block("PULS", Words({0x8000 | count, 2168, 667, 735})); };
+    const auto data = [](std::string_view record, bool high, unsigned tail) {
+        return Block("DATA", DataBody((high ? 0x80000000u : 0) | static_cast<std::uint32_t>(record.size() * 8), tail,
+                                      {855, 855}, {1710, 1710}, record));
+    };
+    const struct {
+        const char* name;
+        bytestring file;
+    } cases[] = {
+        // As made from a TAP file: records one after the other, each with its tail, no pauses.
+        {"records without pauses",
+         Header() + standardPilot(8063) + data(header, true, 945) + standardPilot(3223) + data(kBytes, true, 945)},
+        // The tail's level carries on into the next pilot, which starts after a zero pulse.
+        {"record after a record without a tail",
+         Header() + standardPilot(8063) + data(header, true, 0) + Block("PULS", Words({0, 0x8000 | 3223, 2168, 667, 735})) +
+             data(kBytes, false, 945) + Block("PAUS", PauseBody(3500000))},
+        // Pure data that starts high, then pulses.
+        {"data starting high", Header() + Block("DATA", DataBody(0x80000001u, 0, {855, 855}, {1710, 1710}, bytestring(1, '\0'))) +
+                                   Block("PULS", Words({0, 0x8002, 200}))},
+    };
+    for (const auto& c : cases) {
+        TLoaded loaded;
+        Load(loaded, c.file);
+        ASSERT_EQ(loaded.code, pz_ok) << c.name;
+        EXPECT_EQ(Save(loaded.document), c.file) << c.name;
+    }
+    // The program and code records stay records: the tail is a pulse block after them.
+    TLoaded loaded;
+    Load(loaded, cases[0].file);
+    ASSERT_EQ(loaded.blocks.size(), 4u);
+    EXPECT_EQ(loaded.blocks[0].type, tapebyteheader);
+    EXPECT_EQ(loaded.blocks[1].type, tzxpulsesequence);
+    EXPECT_EQ(loaded.blocks[1].description2, "T-State length:945");
+    EXPECT_EQ(loaded.blocks[2].type, standardblock);
 }
 
 TEST(PzxRoundTrip, TapSavedAsPzxReadsBackAsTheSameTap) {

@@ -425,15 +425,19 @@ TEST(SaveTap, SetsNotAllSavedOnlyForBlocksWithoutARecord) {
     EXPECT_TRUE(notAllSaved);
 }
 
-TEST(SaveTap, WritesTheDataOfAGroupWithATzxAddition) {
-    // A turbo-speed TZX block is a data block with its timing joined to it; a TAP file keeps the
-    // data and drops the timing.
-    TSpectrumFile document;
-    AddTapeRecord(document, true, kCode, 0, 0, -1);
-    AddTapeRecord(document, true, Filler(100), 255, 0, -1);
-    document.AddInfoBlock(tzxturbodata, {}, true);
-    ASSERT_EQ(document.GetBlockNumber(1), document.GetBlockNumber(2));
-    EXPECT_EQ(Save(document), test::TapRecord(0, kCode) + test::TapRecord(255, Filler(100)));
+TEST(SaveTap, WritesTheDataOfAGroupWithATzxAdditionAndSaysTheTimingIsLost) {
+    // A turbo-speed or pure data TZX block is a data block with its timing joined to it; a TAP
+    // file keeps the data, drops the timing and says that not all blocks could be saved.
+    for (const blocktypes addition : {tzxturbodata, tzxpuredata}) {
+        TSpectrumFile document;
+        AddTapeRecord(document, true, kCode, 0, 0, -1);
+        AddTapeRecord(document, true, Filler(100), 255, 0, -1);
+        document.AddInfoBlock(addition, {}, true);
+        ASSERT_EQ(document.GetBlockNumber(1), document.GetBlockNumber(2));
+        bool notAllSaved = false;
+        EXPECT_EQ(Save(document, &notAllSaved), test::TapRecord(0, kCode) + test::TapRecord(255, Filler(100)));
+        EXPECT_TRUE(notAllSaved) << BlockTypeName(addition);
+    }
 }
 
 TEST(SaveTap, StopsAtTheFirstFailingBlock) {

@@ -1,5 +1,6 @@
 // Disk images built byte by byte from the published layouts, for the tests of the disk readers
-// and writers: +3 DSK containers, TR-DOS images and +D (MGT/IMG) images.
+// and writers: +3 DSK containers, TR-DOS images and +D (MGT/IMG) images; files appended to a
+// document as headers and bodies.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +9,30 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "library/disks/fileheaders.h"
+#include "library/spectrumfile.h"
 
 namespace qw::test {
+
+// Appends a file of the family to a document: its header and a standardblock body. Without a
+// start address the body is a program (LINE 10), else bytes loaded there. False when the
+// family cannot hold the header.
+inline bool AppendTestFile(TSpectrumFile& document, THeaderFamily family, std::string_view name,
+                           const bytestring& body, int start = -1) {
+    TFileHeader header;
+    header.name = std::string(name);
+    header.length = static_cast<int>(body.size());
+    if (start < 0) {
+        header.type = 0;
+        header.param1 = 10;
+        header.param2 = header.length;
+    } else {
+        header.param1 = start;
+    }
+    if (!AppendFileHeader(document, family, header)) return false;
+    document.AddBlock(standardblock, body, header.length, -1);
+    return true;
+}
 
 // ---- +3 disks ----
 

@@ -420,14 +420,7 @@ TSpectrumFile& NewDisk(TSpectrumFile& document, blocktypes format = dskformat_18
 }
 
 void AddProgram(TSpectrumFile& document, const std::string& name, const bytestring& program) {
-    TFileHeader header;
-    header.name = name;
-    header.type = 0;
-    header.length = static_cast<int>(program.size());
-    header.param1 = 10;
-    header.param2 = static_cast<int>(program.size());
-    ASSERT_TRUE(AppendFileHeader(document, hf_plus3, header));
-    document.AddBlock(standardblock, program, static_cast<int>(program.size()), -1);
+    ASSERT_TRUE(test::AppendTestFile(document, hf_plus3, name, program));
 }
 
 TEST(DskWriter, FormatsOfNewDisksReadBackWithTheirGeometry) {

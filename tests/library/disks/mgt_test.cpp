@@ -269,14 +269,7 @@ TEST(MgtWriter, TheSameDiskAsMgtAndAsImgDiffersOnlyInTrackOrder) {
     TSpectrumFile document;
     document.AddFileKindBlocks(mgtfile, "", true, 0);
     AppendNewDiskBlocks(document, mgtformat);
-    TFileHeader header;
-    header.name = "prog";
-    header.type = 0;
-    header.length = 2000;
-    header.param1 = 10;
-    header.param2 = 2000;
-    ASSERT_TRUE(AppendFileHeader(document, hf_mgt, header));
-    document.AddBlock(standardblock, bytestring(2000, 'p'), 2000, -1);
+    ASSERT_TRUE(test::AppendTestFile(document, hf_mgt, "prog", bytestring(2000, 'p')));
     TRecordingUserInterface ui;
     bytestring mgt, img;
     bool notAllSaved = false;

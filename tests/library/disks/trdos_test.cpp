@@ -386,12 +386,7 @@ bytestring Padded(bytestring data) {
 TEST(SclFiles, OneCodeFileOf300Bytes) {
     TSpectrumFile document;
     document.AddFileKindBlocks(sclfile, "", true, 0);
-    TFileHeader header;
-    header.name = "code";
-    header.length = 300;
-    header.param1 = 40000;
-    ASSERT_TRUE(AppendFileHeader(document, hf_trdos, header));
-    document.AddBlock(standardblock, bytestring(300, 'c'), 300, -1);
+    ASSERT_TRUE(test::AppendTestFile(document, hf_trdos, "code", bytestring(300, 'c'), 40000));
     TRecordingUserInterface ui;
     bytestring saved;
     ASSERT_TRUE(Save(document, "x.scl", saved, ui));
@@ -458,13 +453,7 @@ TEST(HobetaFiles, FaultsGiveTheirMessages) {
 
     // Two files do not fit into one Hobeta file.
     TSpectrumFile two;
-    TFileHeader header;
-    for (const char* name : {"one", "two"}) {
-        header.name = name;
-        header.length = 1;
-        ASSERT_TRUE(AppendFileHeader(two, hf_trdos, header));
-        two.AddBlock(standardblock, "x", 1, -1);
-    }
+    for (const char* name : {"one", "two"}) ASSERT_TRUE(test::AppendTestFile(two, hf_trdos, name, "x", 0));
     ui.messages.clear();
     bytestring saved;
     EXPECT_FALSE(Save(two, "x.$c", saved, ui));
@@ -477,14 +466,7 @@ TEST(TrdWriter, FilesAreLaidOutFromTrack1AndTheSystemSectorCounts) {
     TSpectrumFile document;
     document.AddFileKindBlocks(trdfile, "", true, 0);
     AppendNewDiskBlocks(document, trdformat_ss40tracks);
-    TFileHeader header;
-    header.name = "prog";
-    header.type = 0;
-    header.length = 300;
-    header.param1 = 10;
-    header.param2 = 300;
-    ASSERT_TRUE(AppendFileHeader(document, hf_trdos, header));
-    document.AddBlock(standardblock, bytestring(300, 'p'), 300, -1);
+    ASSERT_TRUE(test::AppendTestFile(document, hf_trdos, "prog", bytestring(300, 'p')));
     TRecordingUserInterface ui;
     bytestring saved;
     ASSERT_TRUE(Save(document, "x.trd", saved, ui));
@@ -503,13 +485,8 @@ TEST(TrdWriter, AFullDiskShowsFreeAndNeededBytes) {
     TSpectrumFile document;
     document.AddFileKindBlocks(trdfile, "", true, 0);
     AppendNewDiskBlocks(document, trdformat_ss40tracks);
-    TFileHeader header;
-    for (int k = 0; k < 3; ++k) {
-        header.name = "big" + std::to_string(k);
-        header.length = 60000;
-        ASSERT_TRUE(AppendFileHeader(document, hf_trdos, header));
-        document.AddBlock(standardblock, bytestring(60000, 'b'), 60000, -1);
-    }
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(test::AppendTestFile(document, hf_trdos, "big" + std::to_string(k), bytestring(60000, 'b'), 0));
     TRecordingUserInterface ui;
     bytestring saved;
     EXPECT_FALSE(Save(document, "x.trd", saved, ui));
@@ -519,12 +496,7 @@ TEST(TrdWriter, AFullDiskShowsFreeAndNeededBytes) {
 
 TEST(TrdWriter, DuplicateNamesOfOneTypeStopTheSave) {
     TSpectrumFile document;
-    TFileHeader header;
-    header.name = "same";
-    for (int k = 0; k < 2; ++k) {
-        ASSERT_TRUE(AppendFileHeader(document, hf_trdos, header));
-        document.AddBlock(standardblock, "", 0, -1);
-    }
+    for (int k = 0; k < 2; ++k) ASSERT_TRUE(test::AppendTestFile(document, hf_trdos, "same", "", 0));
     TRecordingUserInterface ui;
     bytestring saved;
     EXPECT_FALSE(Save(document, "x.scl", saved, ui));
