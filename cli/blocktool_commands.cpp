@@ -23,6 +23,7 @@
 #include "library/dispatch.h"
 #include "library/loaders.h"
 #include "loading.h"
+#include "output.h"
 
 namespace qw::cli {
 namespace {
@@ -80,6 +81,8 @@ struct TImportOptions {
 };
 
 int importFile(const TImportOptions& options, TTerminalUserInterface& ui) {
+    // The data comes from SOURCE: the file written is never SOURCE itself.
+    if (!OutputIsNotInput(options.source, options.out.empty() ? options.file : options.out, ui)) return 1;
     TComposedFile file;
     if (options.code >= 0 || options.screen) {
         file.kind = options.screen ? ck_screen : ck_code;

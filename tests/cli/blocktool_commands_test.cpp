@@ -252,6 +252,11 @@ TEST_F(ImportCommand, DiskFilesGetTheirAttributes) {
     EXPECT_EQ(test::readFileBytes(dsk), before);
     const std::string tap = Path("t.tap");
     ASSERT_EQ(RunQw("import " + ShellQuote(tap) + " " + ShellQuote(Write("d.bin", "xyz")) + " --code 30000").status, 0);
+    // A tape made from a file is never written over that file.
+    const std::string source = Write("s.tap", "not a tape");
+    const test::TRunResult self = RunQw("import " + ShellQuote(source) + " " + ShellQuote(source) + " --code 30000 2>&1");
+    EXPECT_EQ(self.status, 1);
+    EXPECT_EQ(test::readFileBytes(source), "not a tape");
     const test::TRunResult tape = RunQw("attributes " + ShellQuote(tap) + " --block 3 --read-only on 2>&1");  // the header
     EXPECT_EQ(tape.status, 1);
     EXPECT_NE(tape.out.find("Tape blocks have no file attributes"), std::string::npos) << tape.out;
