@@ -2,16 +2,21 @@
 
 namespace qw::cli {
 
+TCommand attributesCommand(CLI::App& app);
 TCommand blocksCommand(CLI::App& app);
+TCommand bytesCommand(CLI::App& app);
 TCommand checkCommand(CLI::App& app);
 TCommand completionCommand(CLI::App& app);
 TCommand convertCommand(CLI::App& app);
 TCommand extractCommand(CLI::App& app);
+TCommand headerCommand(CLI::App& app);
+TCommand importCommand(CLI::App& app);
 TCommand keyboardCommand(CLI::App& app);
 TCommand listCommand(CLI::App& app);
 TCommand manualCommand(CLI::App& app);
 TCommand newCommand(CLI::App& app);
 TCommand numberCommand(CLI::App& app);
+TCommand pulsesCommand(CLI::App& app);
 TCommand pictureCommand(CLI::App& app);
 TCommand renumberCommand(CLI::App& app);
 TCommand replaceCommand(CLI::App& app);
@@ -28,7 +33,8 @@ const std::vector<TCommandSetup>& allCommands() {
         blocksCommand,  convertCommand, extractCommand, listCommand,     verifyCommand,     renumberCommand,
         numberCommand,  searchCommand,  replaceCommand, keyboardCommand, newCommand,        pictureCommand,
         checkCommand,   scanCommand,    addCommand,     deleteCommand,   moveCommand,       renameCommand,
-        completionCommand, manualCommand};
+        completionCommand, manualCommand, importCommand, headerCommand,
+        bytesCommand, pulsesCommand, attributesCommand};
     return commands;
 }
 

@@ -59,9 +59,10 @@ void AddMemberOption(CLI::App& command, std::string& member) {
                        "stored (default: the only file in it that the editor opens)");
 }
 
-CLI::Option* AddBlockOption(CLI::App& command, int& number, const std::string& description) {
+CLI::Option* AddBlockOption(CLI::App& command, int& number, const std::string& description,
+                            const std::string& names) {
     const auto parse = [&number](const std::string& text) { number = std::stoi(text, nullptr, 10); };
-    return command.add_option_function<std::string>("-b,--block", parse, description)
+    return command.add_option_function<std::string>(names, parse, description)
         ->type_name("N")
         ->check(
             [](const std::string& text) -> std::string {

@@ -24,8 +24,9 @@ bool LoadDocument(const std::string& path, TSpectrumFile& document, TTerminalUse
 // Adds the option "--member NAME" (a file inside an archive) to a command.
 void AddMemberOption(CLI::App& command, std::string& member);
 
-// Adds "-b,--block N" to a command: a block number as `qw blocks` shows it, "8" or "0008"
-// (decimal, whatever the leading zeros), into `number`.
-CLI::Option* AddBlockOption(CLI::App& command, int& number, const std::string& description);
+// Adds "-b,--block N" (or the option `names`) to a command: a block number as `qw blocks` shows
+// it, "8" or "0008" (decimal, whatever the leading zeros), into `number`.
+CLI::Option* AddBlockOption(CLI::App& command, int& number, const std::string& description,
+                            const std::string& names = "-b,--block");
 
 }  // namespace qw::cli

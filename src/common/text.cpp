@@ -49,6 +49,13 @@ std::string Cp1252ToUtf8(std::string_view text) {
     return out;
 }
 
+std::string UnicodeToUtf8(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text) appendUtf8(out, c);
+    return out;
+}
+
 std::vector<std::string> SplitTextLines(std::string_view text) {
     const std::size_t end = text.find('\0');
     if (end != std::string_view::npos) text = text.substr(0, end);

@@ -11,6 +11,9 @@ namespace qw {
 // Windows-1252 bytes as UTF-8; the five bytes the code page leaves undefined become U+FFFD.
 std::string Cp1252ToUtf8(std::string_view text);
 
+// Unicode characters as UTF-8.
+std::string UnicodeToUtf8(std::u32string_view text);
+
 // The Unicode character of a Windows-1252 byte; U+FFFD for the five undefined bytes.
 char32_t Cp1252ToUnicode(unsigned char code);
 

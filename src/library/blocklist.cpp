@@ -586,9 +586,14 @@ TBlockListStates TBlockListControl::States(const std::vector<int>& selection) co
     states.moveDown = contiguous && last < document_.GetBlockCount() - 1;
     states.explode = cleaned.size() == 1 && document_.GetBlockType(first) == metablock &&
                      document_.HasBlockData(first) && current_ != first;
-    states.headerChanger = contiguous;
+    states.headerChanger = contiguous && HeaderOfSelection(document_, cleaned) >= 0;
     const THeaderFamily family = HeaderFamilyOf(document_.GetBlockType(first));
     states.rename = cleaned.size() == 1 && family != hf_none && family != hf_microdrive;
+    states.editBytes = cleaned.size() == 1 && document_.HasLengthField(first);
+    int pulsesFirst = 0;
+    int pulsesLast = 0;
+    states.editPulses = PulseBlockRun(document_, cleaned, pulsesFirst, pulsesLast);
+    states.attributes = cleaned.size() == 1 && ReadFileAttributes(document_, first).has_value();
     // The command that opens the selection in this editor is offered only by other hosts.
     constexpr int kEditorTool = 4;
     states.modifyWithEditor = hostTool != kEditorTool && std::all_of(cleaned.begin(), cleaned.end(), [&](int i) {

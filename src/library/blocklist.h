@@ -21,9 +21,12 @@
 #include "common/bytes.h"
 #include "common/userinterface.h"
 #include "library/blockhistory.h"
+#include "library/blocktools.h"
 #include "library/blocktypes.h"
+#include "library/disks/fileattributes.h"
 #include "library/filekinds.h"
 #include "library/loaders.h"
+#include "library/pulses.h"
 #include "library/spectrumfile.h"
 
 namespace qw {
@@ -85,6 +88,9 @@ struct TBlockListStates {
     bool explode = false;
     bool headerChanger = false;
     bool rename = false;  // one header with a file name is selected
+    bool editBytes = false;  // one block whose bytes the byte editor shows
+    bool editPulses = false;  // a run of pulse blocks
+    bool attributes = false;  // one +3DOS or MGT file header
     bool modifyWithEditor = false;  // the selection is program or variables blocks
 };
 
@@ -191,6 +197,26 @@ public:
     // Gives the file of a header block a new name (fitted to its family's name field); a step
     // of the history.
     bool RenameFile(int headerIndex, std::string_view name);
+    // ---- Block tools (blocklist_tools.cpp); each change is one step of the block history ----
+    // The kind of the open file as OnGetFileKind tells it; invalidfile without the event.
+    filetypes FileKind() const;
+    // The bytes a tool starts from: the block open in the editor is written back first (false,
+    // after the write-back's error box, when that fails).
+    bool BlockBytesForTool(int index, bytestring& bytes);
+    // The byte editor's bytes into block `index` (StoreBlockBytes); a block open in the editor is
+    // listed again.
+    bool ChangeBlockBytes(int index, bytestring bytes, bool correctChecksum);
+    // Pulse blocks first..last replaced by the pulses (ReplacePulseBlocks for the file's kind);
+    // refused after the message of CheckPulsePairs.
+    bool ChangePulses(int first, int last, const std::vector<TPulsePair>& pairs);
+    // The header changer's fields into header `index` (qw::ChangeHeader).
+    bool ChangeHeader(int index, const THeaderFields& fields);
+    // The file attributes dialog's attributes into disk header `index` (qw::ChangeFileAttributes);
+    // false after the message of CheckFileAttributes.
+    bool ChangeFileAttributes(int index, const TFileAttributes& attributes);
+    // A new file's header and data blocks before block `index` (at the first block of its group;
+    // -1 or out of range: at the end). The indexes of the new blocks; empty after a message.
+    std::vector<int> ComposeFile(const TComposedFile& file, int index);
 
     TBlockListStates States(const std::vector<int>& selection) const;
 
@@ -229,6 +255,9 @@ private:
     bool CutSelection(const std::vector<int>& selection, bytestring& clipboardData);
     std::vector<int> PasteClipboard(std::string_view clipboardData, const std::vector<int>& selection);
     bool StepHistory(bool undo);
+    // Runs a tool's change as a block step; the current block is found again by its identity. A
+    // change that removed it is taken back after "Edited block cannot be deleted!".
+    bool RunTool(const std::string& caption, const std::function<bool()>& change);
     // The editor wrote `data` over `before` in the block of that identity: the history's
     // copies of it follow, so that undoing a step does not bring back older bytes.
     void WrittenBack(std::uint64_t id, const bytestring& before, const bytestring& data);

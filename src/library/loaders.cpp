@@ -208,19 +208,6 @@ bytestring LoaderScreen() {
     return screen;
 }
 
-void PutHeaderWord(bytestring& data, unsigned value) { appendWordLE(data, value & 0xFFFF); }
-
-bytestring TapeHeaderBytes(int type, std::string_view name, int length, int param1, int param2) {
-    bytestring data;
-    appendByte(data, static_cast<unsigned>(type));
-    std::string padded = TapeFileName(name);
-    padded.resize(10, ' ');
-    data += padded;
-    PutHeaderWord(data, static_cast<unsigned>(length));
-    PutHeaderWord(data, static_cast<unsigned>(param1));
-    PutHeaderWord(data, static_cast<unsigned>(param2));
-    return data;
-}
 
 // ---- The loading picture ----
 
@@ -398,6 +385,20 @@ std::string TLoaderImages::MissingImageMessage(TLoaderKind kind) const {
 // ---- Block helpers ----
 
 std::string TapeFileName(std::string_view name) { return std::string(name.substr(0, std::min<std::size_t>(name.size(), 10))); }
+
+static void PutHeaderWord(bytestring& data, unsigned value) { appendWordLE(data, value & 0xFFFF); }
+
+bytestring TapeHeaderBytes(int type, std::string_view name, int length, int param1, int param2) {
+    bytestring data;
+    appendByte(data, static_cast<unsigned>(type));
+    std::string padded = TapeFileName(name);
+    padded.resize(10, ' ');
+    data += padded;
+    PutHeaderWord(data, static_cast<unsigned>(length));
+    PutHeaderWord(data, static_cast<unsigned>(param1));
+    PutHeaderWord(data, static_cast<unsigned>(param2));
+    return data;
+}
 
 bool AddTapeProgramHeader(TSpectrumFile& document, int programLength, int variablesLength, int autostartLine,
                           std::string_view name, int pause, TUserInterface& ui) {

@@ -132,6 +132,9 @@ private:
 
 // The name as a header holds it: cut to 10 characters.
 std::string TapeFileName(std::string_view name);
+// The 17 bytes of a tape header: type, the name cut to 10 characters and padded with blanks,
+// the data length and the two parameters (each the low 16 bits of the value).
+bytestring TapeHeaderBytes(int type, std::string_view name, int length, int param1, int param2);
 
 bool AddTapeProgramHeader(TSpectrumFile& document, int programLength, int variablesLength, int autostartLine,
                           std::string_view name, int pause, TUserInterface& ui);

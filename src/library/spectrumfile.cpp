@@ -1283,6 +1283,14 @@ std::optional<std::vector<TSpectrumFile::TBlock>> TSpectrumFile::SplitPartsFor(i
     return parts;
 }
 
+bool TSpectrumFile::SplitDataBlock(int index) {
+    if (!Valid(index)) return false;
+    auto parts = SplitPartsFor(index);
+    if (!parts) return false;
+    ReplaceWithParts(index, std::move(*parts));
+    return true;
+}
+
 int TSpectrumFile::SplitDataBlocks(bool includeMetaBlocks) {
     // Splits are collected and applied in one pass at the end, so that a file of thousands of
     // blocks is not shifted once per split. Deferring is sound: a split only turns a

@@ -249,6 +249,8 @@ public:
     // the regions their system variables describe; with includeMetaBlocks it expands meta
     // blocks first. Returns the index of the last block it split (-1).
     int SplitDataBlocks(bool includeMetaBlocks);
+    // The analysis of SplitDataBlocks for one block, the first of its group; true when it split.
+    bool SplitDataBlock(int index);
     // Cuts a block into Prog bytes of programblock and Vars bytes of varsblock (one empty
     // programblock when both are 0) when they add up to its length.
     bool SplitProgramData(int dataIndex, int prog, int vars);

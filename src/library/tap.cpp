@@ -234,38 +234,46 @@ std::uint8_t WriteTapeRecord(bytestring& out, int flag, int checksum, bool raw, 
     return tr_ok;
 }
 
-std::uint8_t WriteTapeBlock(bytestring& out, blocktypes type, std::string_view data, int prefixKind,
-                            std::string_view params, std::int64_t length) {
-    const std::string_view bytes = length >= 0 ? data.substr(0, static_cast<std::size_t>(length)) : data;
-    int flag = kTapeDataFlag;
-    std::optional<int> checksum;
-    bool raw = false;
-    if (IsHeaderType(type) || type == tapebrokenheader) {
-        if (length != kTapeHeaderLength) return tr_invalidheaderlength;
-        flag = kTapeHeaderFlag;
-        checksum = type == tapebrokenheader ? ByteParam(params, 6) : TapeChecksum(flag, bytes);
+std::uint8_t TapeRecordForm(blocktypes type, std::string_view params, TTapeRecordForm& form) {
+    form = {};
+    if (IsHeaderType(type)) {
+        form.flag = kTapeHeaderFlag;
+    } else if (type == tapebrokenheader) {
+        const auto stored = ByteParam(params, 6);
+        if (!stored) return tr_internalerror;
+        form.flag = kTapeHeaderFlag;
+        form.storedChecksum = *stored;
     } else if (type >= romblock && type <= standardblock) {
-        checksum = TapeChecksum(flag, bytes);
-    } else if (type == customblock) {
+        form.flag = kTapeDataFlag;
+    } else if (type == customblock || type == brokencustomblock) {
         const auto custom = ByteParam(params, 1);
         if (!custom) return tr_internalerror;
-        flag = *custom;
-        checksum = TapeChecksum(flag, bytes);
+        form.flag = *custom;
+        if (type == brokencustomblock) {
+            const auto stored = ByteParam(params, 2);
+            if (!stored) return tr_internalerror;
+            form.storedChecksum = *stored;
+        }
     } else if (type == brokenblock) {
-        checksum = ByteParam(params, 1);
-    } else if (type == brokencustomblock) {
-        const auto custom = ByteParam(params, 1);
-        if (!custom) return tr_internalerror;
-        flag = *custom;
-        checksum = ByteParam(params, 2);
+        const auto stored = ByteParam(params, 1);
+        if (!stored) return tr_internalerror;
+        form.storedChecksum = *stored;
     } else if (type == fragmentblock) {
-        raw = true;
-        checksum = 0;
+        form.raw = true;
     } else {
         return tr_invalidblocktype;
     }
-    if (!checksum) return tr_internalerror;
-    return WriteTapeRecord(out, flag, *checksum, raw, prefixKind, length, data);
+    return tr_ok;
+}
+
+std::uint8_t WriteTapeBlock(bytestring& out, blocktypes type, std::string_view data, int prefixKind,
+                            std::string_view params, std::int64_t length) {
+    const std::string_view bytes = length >= 0 ? data.substr(0, static_cast<std::size_t>(length)) : data;
+    if ((IsHeaderType(type) || type == tapebrokenheader) && length != kTapeHeaderLength) return tr_invalidheaderlength;
+    TTapeRecordForm form;
+    if (const std::uint8_t code = TapeRecordForm(type, params, form)) return code;
+    const int checksum = form.raw ? 0 : form.storedChecksum >= 0 ? form.storedChecksum : TapeChecksum(form.flag, bytes);
+    return WriteTapeRecord(out, form.flag, checksum, form.raw, prefixKind, length, data);
 }
 
 // ---------------------------------------------------------------------------------------------

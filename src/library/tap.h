@@ -102,6 +102,16 @@ TTapeRecord SplitRecordString(std::string_view record);
 // does, nothing is read (length -1) and `position` stays where it was.
 TTapeRecord ReadTapeRecord(std::string_view bytes, std::size_t& position, int prefixKind);
 
+// How a block is written as a tape record: its flag byte and, for broken blocks, the wrong
+// checksum they keep (-1: the XOR of flag and data); a fragment is a raw record without either.
+struct TTapeRecordForm {
+    int flag = kTapeDataFlag;
+    int storedChecksum = -1;
+    bool raw = false;
+};
+// Codes: 1 a type without a tape record, 5 unreadable parameters.
+std::uint8_t TapeRecordForm(blocktypes type, std::string_view params, TTapeRecordForm& form);
+
 // Appends one block as a record: the flag and checksum follow from the block type and its
 // block parameters (a custom flag, a stored broken checksum). `length` bytes of `data` are
 // written. Codes: 1 type without a tape record, 2 a header not 17 bytes long, 4 a length

@@ -327,6 +327,44 @@ void paintCommand(QPainter& painter, TBlockCommandIcon command) {
         painter.fillRect(QRect(12, 7, 3, 3), QColor(30, 90, 200));
         painter.fillRect(QRect(6, 1, 3, 3), QColor(30, 90, 200));
         break;
+    case TBlockCommandIcon::ci_compose:
+        // A new block: a sheet with a green plus.
+        drawPage(painter, Qt::white);
+        painter.fillRect(QRect(8, 3, 3, 9), QColor(0, 150, 40));
+        painter.fillRect(QRect(5, 6, 9, 3), QColor(0, 150, 40));
+        break;
+    case TBlockCommandIcon::ci_bytes:
+        // Rows of hex digits: a grid of small dark and blue cells.
+        painter.fillRect(QRect(1, 1, 14, 14), Qt::white);
+        painter.fillRect(QRect(1, 1, 14, 1), dark);
+        painter.fillRect(QRect(1, 14, 14, 1), dark);
+        for (int y = 3; y <= 11; y += 4)
+            for (int x = 2; x <= 12; x += 4)
+                painter.fillRect(QRect(x, y, 3, 2), (x + y) % 8 == 1 ? QColor(30, 90, 200) : dark);
+        break;
+    case TBlockCommandIcon::ci_pulses:
+        // A square wave.
+        painter.setPen(QPen(QColor(200, 80, 0), 1.5));
+        painter.drawPolyline(QPolygonF({QPointF(0, 12), QPointF(3, 12), QPointF(3, 4), QPointF(6, 4), QPointF(6, 12),
+                                        QPointF(9, 12), QPointF(9, 4), QPointF(12, 4), QPointF(12, 12),
+                                        QPointF(15, 12)}));
+        break;
+    case TBlockCommandIcon::ci_header:
+        // A tag with a pen across it.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(230, 170, 30));
+        painter.drawPolygon(QPolygon({QPoint(1, 4), QPoint(10, 4), QPoint(14, 8), QPoint(10, 12), QPoint(1, 12)}));
+        painter.setPen(QPen(QColor(30, 90, 200), 2));
+        painter.drawLine(QPointF(4, 15), QPointF(15, 1));
+        break;
+    case TBlockCommandIcon::ci_attributes:
+        // A disk with check marks.
+        painter.fillRect(QRect(1, 1, 14, 14), QColor(60, 60, 110));
+        painter.fillRect(QRect(4, 1, 8, 5), QColor(200, 200, 210));
+        painter.fillRect(QRect(3, 8, 10, 6), Qt::white);
+        painter.setPen(QPen(QColor(0, 150, 40), 1.5));
+        painter.drawPolyline(QPolygonF({QPointF(4, 11), QPointF(6, 13), QPointF(11, 8)}));
+        break;
     }
 }
 

@@ -58,6 +58,11 @@ enum class TBlockCommandIcon {
     ci_movedown,
     ci_moveup,
     ci_explode,
+    ci_compose,     // the data block composer
+    ci_bytes,       // the byte editor
+    ci_pulses,      // the pulse sequence editor
+    ci_header,      // the header changer
+    ci_attributes,  // the file attributes
 };
 
 QImage BlockCommandImage(TBlockCommandIcon command);

@@ -29,6 +29,11 @@
 
 #include "common/format.h"
 #include "windows/blockcomposerform.h"
+#include "windows/byteeditorform.h"
+#include "windows/datablockcomposerform.h"
+#include "windows/fileattributesform.h"
+#include "windows/headerchangerform.h"
+#include "windows/pulsesequenceform.h"
 #include "windows/blockicons.h"
 #include "windows/blocklistmodel.h"
 #include "windows/blockpicturesview.h"
@@ -144,6 +149,11 @@ TFileListForm::TFileListForm(TUserInterface& ui, QWidget* parent) : QDockWidget(
     control_ = std::make_unique<TBlockListControl>(*barUi_);
     model_ = new TBlockListModel(*control_, this);
     composer_ = new TBlockComposerForm(this);
+    dataComposer_ = new TDataBlockComposerForm(this);
+    byteEditor_ = new TByteEditorForm(this);
+    pulseEditor_ = new TPulseSequenceForm(this);
+    headerChanger_ = new THeaderChangerForm(this);
+    attributesForm_ = new TFileAttributesForm(this);
 
     pictureModel_ = new TBlockPictureModel(*control_, this);
     picturesView_->setModel(pictureModel_);
@@ -211,6 +221,18 @@ TFileListForm::TFileListForm(TUserInterface& ui, QWidget* parent) : QDockWidget(
     toolBar_->addSeparator();
     explodeAction_ = addCommand(QStringLiteral("Explode block"), QStringLiteral("ExplodeAction"),
                                 BlockCommandIcon(TBlockCommandIcon::ci_explode), &TFileListForm::explodeBlock);
+    // The block tools.
+    toolBar_->addSeparator();
+    composeAction_ = addCommand(QStringLiteral("Add/insert a new datablock..."), QStringLiteral("ComposeAction"),
+                                BlockCommandIcon(TBlockCommandIcon::ci_compose), &TFileListForm::composeBlocks);
+    editBytesAction_ = addCommand(QStringLiteral("Byte editor..."), QStringLiteral("ModifyAction"),
+                                  BlockCommandIcon(TBlockCommandIcon::ci_bytes), &TFileListForm::editBytes);
+    editPulsesAction_ = addCommand(QStringLiteral("Pulse sequence editor..."), QStringLiteral("PulseSequenceAction"),
+                                   BlockCommandIcon(TBlockCommandIcon::ci_pulses), &TFileListForm::editPulses);
+    headerChangerAction_ = addCommand(QStringLiteral("Header changer..."), QStringLiteral("HeaderChangerAction"),
+                                      BlockCommandIcon(TBlockCommandIcon::ci_header), &TFileListForm::changeHeader);
+    attributesAction_ = addCommand(QStringLiteral("File attributes..."), QStringLiteral("FileAttributesAction"),
+                                   BlockCommandIcon(TBlockCommandIcon::ci_attributes), &TFileListForm::changeAttributes);
     // Editing the selected block in a family tool (Quillwork 4, Colourcrafter 3, Forgemark 7).
     toolBar_->addSeparator();
     const struct {
@@ -389,6 +411,10 @@ void TFileListForm::UpdateActions() {
     moveUpAction_->setEnabled(states.moveUp);
     moveDownAction_->setEnabled(states.moveDown);
     explodeAction_->setEnabled(states.explode);
+    editBytesAction_->setEnabled(states.editBytes);
+    editPulsesAction_->setEnabled(states.editPulses);
+    headerChangerAction_->setEnabled(states.headerChanger);
+    attributesAction_->setEnabled(states.attributes);
     for (QAction* action : modifyActions_) action->setEnabled(OnModifyWithTool && Selection().size() == 1);
     renameAction_->setEnabled(states.rename);
     // Undo and Redo name the step they would take.
@@ -518,6 +544,46 @@ void TFileListForm::renameFile() {
     if (!control_->RenameFile(row, name->toStdString())) return;
     model_->Refresh();
     SetSelection({row});
+}
+
+void TFileListForm::composeBlocks() {
+    const std::vector<int> added = dataComposer_->Execute(*control_, Selection());
+    model_->Refresh();
+    if (!added.empty()) SetSelection(added);
+    scheduleUpdate();
+}
+
+void TFileListForm::editBytes() {
+    const std::vector<int> selection = Selection();
+    if (selection.size() != 1) return;
+    byteEditor_->Execute(*control_, selection.front());
+    model_->Refresh();
+    SetSelection(selection);
+}
+
+void TFileListForm::editPulses() {
+    const std::vector<int> selection = Selection();
+    int first = 0;
+    int last = 0;
+    if (!PulseBlockRun(control_->Document(), selection, first, last)) return;
+    if (!pulseEditor_->Execute(*control_, selection)) return;
+    model_->Refresh();
+    // The new pulse blocks start where the old ones did.
+    SetSelection({first});
+}
+
+void TFileListForm::changeHeader() {
+    const std::vector<int> selection = Selection();
+    if (!headerChanger_->Execute(*control_, selection)) return;
+    model_->Refresh();
+    SetSelection({headerChanger_->HeaderIndex()});
+}
+
+void TFileListForm::changeAttributes() {
+    const std::vector<int> selection = Selection();
+    if (selection.size() != 1 || !attributesForm_->Execute(*control_, selection.front())) return;
+    model_->Refresh();
+    SetSelection(selection);
 }
 
 void TFileListForm::closeEvent(QCloseEvent* event) {

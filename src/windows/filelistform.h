@@ -29,6 +29,11 @@ namespace qw {
 
 class TBlockListModel;
 class TBlockComposerForm;
+class TByteEditorForm;
+class TDataBlockComposerForm;
+class TFileAttributesForm;
+class THeaderChangerForm;
+class TPulseSequenceForm;
 class TBlockPictureModel;
 class TBlockPicturesView;
 class TULAColorPalette;
@@ -98,6 +103,19 @@ public:
     QAction* CreateTimexScreensAction() const { return createTimexScreensAction_; }
     QAction* CreateIfliScreensAction() const { return createIfliScreensAction_; }
 
+    // The block tools: the data block composer, the byte editor, the pulse sequence editor, the
+    // header changer, the file attributes.
+    QAction* ComposeAction() const { return composeAction_; }
+    QAction* EditBytesAction() const { return editBytesAction_; }
+    QAction* EditPulsesAction() const { return editPulsesAction_; }
+    QAction* HeaderChangerAction() const { return headerChangerAction_; }
+    QAction* AttributesAction() const { return attributesAction_; }
+    TFileAttributesForm* AttributesForm() const { return attributesForm_; }
+    THeaderChangerForm* HeaderChanger() const { return headerChanger_; }
+    TDataBlockComposerForm* DataComposer() const { return dataComposer_; }
+    TByteEditorForm* ByteEditor() const { return byteEditor_; }
+    TPulseSequenceForm* PulseEditor() const { return pulseEditor_; }
+
     // The dialog behind OnComposeHeader, and the loading progress bar.
     TBlockComposerForm* Composer() const { return composer_; }
     QProgressBar* ProgressBar() const { return progress_; }
@@ -120,6 +138,11 @@ private:
     void moveBlocks(bool down);
     void explodeBlock();
     void renameFile();
+    void composeBlocks();
+    void editBytes();
+    void editPulses();
+    void changeHeader();
+    void changeAttributes();
     void scheduleUpdate();
     QAction* addCommand(const QString& text, const QString& name, const QIcon& icon, void (TFileListForm::*slot)());
 
@@ -152,6 +175,16 @@ private:
     QAction* createTimexScreensAction_ = nullptr;
     QAction* createIfliScreensAction_ = nullptr;
     std::vector<QAction*> modifyActions_;
+    QAction* composeAction_ = nullptr;
+    QAction* editBytesAction_ = nullptr;
+    QAction* editPulsesAction_ = nullptr;
+    QAction* headerChangerAction_ = nullptr;
+    THeaderChangerForm* headerChanger_ = nullptr;
+    QAction* attributesAction_ = nullptr;
+    TFileAttributesForm* attributesForm_ = nullptr;
+    TDataBlockComposerForm* dataComposer_ = nullptr;
+    TByteEditorForm* byteEditor_ = nullptr;
+    TPulseSequenceForm* pulseEditor_ = nullptr;
     TBlockComposerForm* composer_ = nullptr;
     QTimer* updateTimer_ = nullptr;
 };

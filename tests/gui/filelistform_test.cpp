@@ -767,7 +767,8 @@ TEST(BlockIcons, EveryFamilyHasItsOwnPicture) {
     for (TBlockCommandIcon command :
          {TBlockCommandIcon::ci_copy, TBlockCommandIcon::ci_cut, TBlockCommandIcon::ci_paste,
           TBlockCommandIcon::ci_delete, TBlockCommandIcon::ci_movedown, TBlockCommandIcon::ci_moveup,
-          TBlockCommandIcon::ci_explode}) {
+          TBlockCommandIcon::ci_explode, TBlockCommandIcon::ci_compose, TBlockCommandIcon::ci_bytes,
+          TBlockCommandIcon::ci_pulses, TBlockCommandIcon::ci_header, TBlockCommandIcon::ci_attributes}) {
         const QImage image = BlockCommandImage(command);
         EXPECT_EQ(image.size(), QSize(kBlockIconSize, kBlockIconSize));
         for (const QImage& other : commands) EXPECT_NE(image, other);

@@ -878,8 +878,8 @@ TEST_F(BlockListTest, StatesFollowTheSelectionAndTheCurrentBlock) {
     };
     const std::vector<Case> cases = {
         {{}, false, false, false, false, false, false},
-        {{0}, true, true, false, true, true, false},
-        {{8}, true, true, true, false, true, false},
+        {{0}, true, true, false, true, false, false},  // no header: nothing for the header changer
+        {{8}, true, true, true, false, true, false},    // a program's data: its header
         {{2, 3}, true, true, true, true, true, false},
         {{2, 4}, true, true, false, false, false, false},  // not contiguous
         {{4, 6}, true, false, false, false, false, false},  // around the current block

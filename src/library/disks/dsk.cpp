@@ -8,6 +8,7 @@
 
 #include "library/bytecursor.h"
 #include "common/format.h"
+#include "library/disks/fileattributes.h"
 #include "library/spectrumfile.h"
 
 namespace qw {
@@ -180,10 +181,21 @@ void TDskContainerReader::Sector(TByteCursor& info, TByteCursor& data, TDSKTrack
 // ---- Header records ----
 
 void AttributesFromText(std::string_view text, TDSKFile& file) {
-    const std::string upper = UpperText(text);
-    file.readOnly = upper.find('R') != std::string::npos;
-    file.system = upper.find_first_of("HS") != std::string::npos;
-    file.archive = upper.find_first_of("AB") != std::string::npos;
+    const TFileAttributes attributes = FileAttributesOfText(hf_plus3, text);
+    file.readOnly = attributes.readOnly;
+    file.system = attributes.system;
+    file.archive = attributes.archive;
+    file.user = attributes.user;
+}
+
+// The user number, the name and the attribute flags (bit 7 of the extension bytes) of a file
+// into a directory entry.
+void PutNameAndAttributes(bytestring& entry, const TDSKFile& file) {
+    entry[0] = static_cast<char>(file.user);
+    for (std::size_t i = 0; i < 11; ++i) entry[1 + i] = static_cast<char>(file.name[i] & 0x7F);
+    if (file.readOnly) entry[9] = static_cast<char>(entry[9] | 0x80);
+    if (file.system) entry[10] = static_cast<char>(entry[10] | 0x80);
+    if (file.archive) entry[11] = static_cast<char>(entry[11] | 0x80);
 }
 
 }  // namespace
@@ -263,7 +275,13 @@ std::string TDSKFile::DisplayName() const {
 }
 
 std::string TDSKFile::AttributeText() const {
-    return std::string(readOnly ? "R" : ".") + (system ? "H" : ".") + (archive ? "A" : ".");
+    TFileAttributes attributes;
+    attributes.family = hf_plus3;
+    attributes.readOnly = readOnly;
+    attributes.system = system;
+    attributes.archive = archive;
+    attributes.user = user;
+    return FileAttributeText(attributes);
 }
 
 std::optional<TDSKFormatSpecification> TDSKFormatSpecification::ForFormat(int format) {
@@ -1143,8 +1161,7 @@ std::uint8_t TDskWriter::Allocate() {
 bytestring TDskWriter::Entry(const TDSKFile& file, int extent, int records, int lastBytes,
                              const std::vector<int>& blocks) const {
     bytestring entry(kDskEntrySize, '\0');
-    entry[0] = 0;
-    for (std::size_t i = 0; i < 11; ++i) entry[1 + i] = static_cast<char>(file.name[i]);
+    PutNameAndAttributes(entry, file);
     entry[12] = static_cast<char>(extent & 31);
     entry[13] = static_cast<char>(lastBytes);
     entry[14] = static_cast<char>(extent / 32);
@@ -1172,9 +1189,9 @@ std::uint8_t TDskWriter::Place(bytestring& directory) {
     for (std::size_t f = 0; f < files_.size(); ++f) {
         const TDSKFile& file = *files_[f].file;
         if (files_[f].kept) {
-            // The loaded entries, under the name and attributes the blocks give now.
+            // The loaded entries, under the name, attributes and user the blocks give now.
             for (bytestring entry : files_[f].kept->entries) {
-                for (std::size_t i = 0; i < 11; ++i) entry[1 + i] = static_cast<char>(file.name[i]);
+                PutNameAndAttributes(entry, file);
                 entries[f].push_back(std::move(entry));
             }
         } else {

@@ -165,11 +165,13 @@ std::optional<TFileHeader> ReadFileHeader(const TSpectrumFile& document, int ind
             if (!start || !length) return std::nullopt;
             header.length = *length;
             header.param1 = *start;
+            if (type == mgtbyteautostartheader) header.codeAutostart = value(5).value_or(0);
             break;
         }
         case THeaderShape::screen:
             header.length = kScreenLength;
             header.param1 = kScreenStart;
+            if (type == mgtscreensautostartheader) header.codeAutostart = value(3).value_or(0);
             break;
     }
     if (header.length < 0 || header.length > 65535) return std::nullopt;
@@ -237,7 +239,10 @@ bool AppendFileHeader(TSpectrumFile& scratch, THeaderFamily family, const TFileH
                     break;
                 case 1:
                 case 2: putWordLE(record, 19, param1 >> 8); break;
-                default: putWordLE(record, 17, param1); break;
+                default:
+                    putWordLE(record, 17, param1);
+                    putWordLE(record, 21, static_cast<unsigned>(header.codeAutostart & 0xFFFF));
+                    break;
             }
             AppendMgtHeader(scratch, record, header.name);
             break;

@@ -41,6 +41,7 @@ struct TFileHeader {
     int length = 0;
     int param1 = 0;    // program: autostart line (32768 or more: none); array: name byte << 8; bytes: start
     int param2 = 32768;  // program: program length
+    int codeAutostart = 0;  // +D bytes: the address the code is started at after loading (0: none)
 };
 
 // The file header of a header block; nothing for header kinds that do not convert (custom,
