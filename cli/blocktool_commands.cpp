@@ -28,39 +28,24 @@
 namespace qw::cli {
 namespace {
 
-// An open container with the window's control over it.
-struct TOpenFile {
-    explicit TOpenFile(TTerminalUserInterface& ui) : control(ui) {}
-    TBlockListControl control;
-    filetypes kind = invalidfile;
-};
-
 // Loads the file as the block list window does. A file that does not exist yet starts empty
 // when `create` is set (a new tape to import into).
 bool Open(TOpenFile& file, const std::string& path, bool create, TTerminalUserInterface& ui) {
     std::error_code error;
     if (create && !std::filesystem::exists(path, error)) {
-        file.kind = KindFromFileName(path);
-        if (!CanSaveKind(file.kind)) {
-            ui.error("Could not save unsupported file format!");
+        const filetypes kind = KindFromFileName(path);
+        if (!CanSaveKind(kind)) {
+            ui.error(kUnsupportedSaveMessage);
             return false;
         }
-        file.control.Document().AddFileKindBlocks(file.kind, "", false, 0);
-    } else {
-        TContainerLoadOptions options;
-        options.convertSamples = true;
-        options.showProgress = false;
-        bool damaged = false;
-        file.kind = LoadContainerPath(file.control.Document(), path, ui, options, &damaged);
-        if (file.kind == invalidfile) return false;
-        if (damaged) {
-            ui.error("Not written over " + path + ": the file could be read only in part");
-            return false;
-        }
+        file.control.Document().AddFileKindBlocks(kind, "", false, 0);
+        file.SetKind(kind);
+        return true;
     }
-    const filetypes kind = file.kind;
-    file.control.OnGetFileKind = [kind] { return kind; };
-    return true;
+    TContainerLoadOptions options;
+    options.convertSamples = true;
+    options.showProgress = false;
+    return OpenFile(file, path, ui, true, options);
 }
 
 bool Save(TOpenFile& file, const std::string& path, const std::string& outPath) {

@@ -18,27 +18,12 @@
 namespace qw::cli {
 namespace {
 
-// An open container with the window's control over it.
-struct TOpenFile {
-    explicit TOpenFile(TTerminalUserInterface& ui) : control(ui) {}
-    TBlockListControl control;
-    filetypes kind = invalidfile;
-};
-
 // Opens a file; one that the command writes over (`output` empty or the same file) must have
 // been read whole.
 bool Open(TOpenFile& file, const std::string& path, TTerminalUserInterface& ui, const std::string* output = nullptr) {
-    bool damaged = false;
-    file.kind = LoadContainerPath(file.control.Document(), path, ui, {}, &damaged);
-    if (file.kind == invalidfile) return false;
     std::error_code error;
-    if (damaged && output && (output->empty() || std::filesystem::equivalent(path, *output, error))) {
-        ui.error("Not written over " + path + ": the file could be read only in part");
-        return false;
-    }
-    const filetypes kind = file.kind;
-    file.control.OnGetFileKind = [kind] { return kind; };
-    return true;
+    const bool writesOver = output && (output->empty() || std::filesystem::equivalent(path, *output, error));
+    return OpenFile(file, path, ui, writesOver);
 }
 
 // The blocks --block and --count name by the numbers `qw blocks` shows: the blocks of --count

@@ -53,6 +53,19 @@ bool LoadDocument(const std::string& path, TSpectrumFile& document, TTerminalUse
     return loadFile(extracted, document, ui, damaged);
 }
 
+bool OpenFile(TOpenFile& file, const std::string& path, TTerminalUserInterface& ui, bool writesOver,
+              const TContainerLoadOptions& options) {
+    bool damaged = false;
+    const filetypes kind = LoadContainerPath(file.control.Document(), path, ui, options, &damaged);
+    if (kind == invalidfile) return false;
+    if (damaged && writesOver) {
+        ui.error("Not written over " + path + ": the file could be read only in part");
+        return false;
+    }
+    file.SetKind(kind);
+    return true;
+}
+
 void AddMemberOption(CLI::App& command, std::string& member) {
     command.add_option("-m,--member", member,
                        "For an archive (ZIP, RAR, 7z, LHA, TAR, GZ, ...): the file inside it, by its name as "

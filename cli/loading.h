@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "library/blocklist.h"
 #include "library/spectrumfile.h"
 #include "terminal_ui.h"
 
@@ -20,6 +21,23 @@ namespace qw::cli {
 // a warning; `damaged` tells so.
 bool LoadDocument(const std::string& path, TSpectrumFile& document, TTerminalUserInterface& ui,
                   const std::string& member = {}, bool* damaged = nullptr);
+
+// A file opened with the block list window's control over it, for the commands that change it.
+struct TOpenFile {
+    explicit TOpenFile(TTerminalUserInterface& ui) : control(ui) {}
+    void SetKind(filetypes fileKind) {
+        kind = fileKind;
+        control.OnGetFileKind = [fileKind] { return fileKind; };
+    }
+    TBlockListControl control;
+    filetypes kind = invalidfile;
+};
+
+// Loads `path` into `file` as the block list window does. When the command writes over the
+// file (`writesOver`), one that could be read only in part is refused after a message: saving
+// it would lose the rest.
+bool OpenFile(TOpenFile& file, const std::string& path, TTerminalUserInterface& ui, bool writesOver,
+              const TContainerLoadOptions& options = {});
 
 // Adds the option "--member NAME" (a file inside an archive) to a command.
 void AddMemberOption(CLI::App& command, std::string& member);

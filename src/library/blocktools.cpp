@@ -15,12 +15,6 @@
 namespace qw {
 namespace {
 
-constexpr int kHeaderProgram = 0;
-constexpr int kHeaderNumbers = 1;
-constexpr int kHeaderCharacters = 2;
-constexpr int kHeaderBytes = 3;
-constexpr int kNoAutostart = 32768;
-constexpr int kScreenStart = 16384;
 constexpr int kMaxHeaderLength = 65535;
 constexpr int kMaxLine = 9999;
 constexpr int kMemoryEnd = 65536;
@@ -205,10 +199,10 @@ constexpr int kTapeHeaderParam2Offset = 15;
 
 THeaderKind KindOfHeaderType(int type, int param1, int length) {
     switch (type) {
-        case kHeaderProgram: return hk_program;
-        case kHeaderNumbers: return hk_numbers;
-        case kHeaderCharacters: return hk_characters;
-        default: return param1 == kScreenStart && length == kScreenLength ? hk_screen : hk_bytes;
+        case kTapeHeaderProgram: return hk_program;
+        case kTapeHeaderNumbers: return hk_numbers;
+        case kTapeHeaderCharacters: return hk_characters;
+        default: return param1 == kTapeScreenAddress && length == kScreenLength ? hk_screen : hk_bytes;
     }
 }
 
@@ -223,7 +217,7 @@ THeaderFields FieldsOf(const TFileHeader& header, THeaderFamily family) {
     fields.kind = KindOfHeaderType(header.type, header.param1, header.length);
     switch (fields.kind) {
         case hk_program:
-            fields.line = header.param1 < kNoAutostart ? header.param1 : -1;
+            fields.line = header.param1 < kTapeNoAutostart ? header.param1 : -1;
             fields.programLength = header.param2;
             break;
         case hk_numbers:
@@ -243,20 +237,20 @@ TFileHeader FileHeaderOf(const THeaderFields& fields) {
     header.length = fields.length;
     switch (fields.kind) {
         case hk_program:
-            header.type = kHeaderProgram;
-            header.param1 = fields.line >= 0 ? fields.line : kNoAutostart;
+            header.type = kTapeHeaderProgram;
+            header.param1 = fields.line >= 0 ? fields.line : kTapeNoAutostart;
             header.param2 = fields.programLength;
             break;
         case hk_numbers:
         case hk_characters: {
             const bool characters = fields.kind == hk_characters;
-            header.type = characters ? kHeaderCharacters : kHeaderNumbers;
+            header.type = characters ? kTapeHeaderCharacters : kTapeHeaderNumbers;
             header.param1 = ArrayNameByte(fields.variable, characters) << 8;
             break;
         }
         case hk_bytes:
         case hk_screen:
-            header.type = kHeaderBytes;
+            header.type = kTapeHeaderBytes;
             header.param1 = fields.address;
             header.codeAutostart = fields.codeAutostart;
             break;
@@ -418,7 +412,7 @@ bool ChangeDiskHeader(TSpectrumFile& document, int index, const THeaderFields& o
     const TFileHeader after = FileHeaderOf(fields);
     const bool nameOnly = before.type == after.type && before.length == after.length &&
                           before.param1 == after.param1 && before.codeAutostart == after.codeAutostart &&
-                          (after.type != kHeaderProgram || before.param2 == after.param2);
+                          (after.type != kTapeHeaderProgram || before.param2 == after.param2);
     if (nameOnly) {
         if (fields.name != old.name && !RenameFile(document, index, fields.name)) return false;
     } else {
@@ -446,7 +440,7 @@ bool ChangeHeader(TSpectrumFile& document, int index, const THeaderFields& wante
     }
     if (fields.family != hf_plus3) fields.name = FitText(fields.name, static_cast<std::size_t>(HeaderNameLength(fields.family)));
     fields.name = std::string(TrimRight(fields.name));
-    if (fields.kind == hk_screen) fields.address = kScreenStart;
+    if (fields.kind == hk_screen) fields.address = kTapeScreenAddress;
     // The lengths follow the data after the header; a program not yet cut keeps the length of
     // its program part the user gave.
     HeaderDataLengths(document, index, fields.length, fields.programLength);
@@ -472,23 +466,23 @@ bool ChangeHeader(TSpectrumFile& document, int index, const THeaderFields& wante
     put(kTapeHeaderLengthOffset, fields.length);
     switch (fields.kind) {
         case hk_program:
-            bytes[kTapeHeaderTypeOffset] = static_cast<char>(kHeaderProgram);
-            put(kTapeHeaderParam1Offset, fields.line >= 0 ? fields.line : kNoAutostart);
+            bytes[kTapeHeaderTypeOffset] = static_cast<char>(kTapeHeaderProgram);
+            put(kTapeHeaderParam1Offset, fields.line >= 0 ? fields.line : kTapeNoAutostart);
             put(kTapeHeaderParam2Offset, fields.programLength);
             break;
         case hk_numbers:
         case hk_characters: {
             const bool characters = fields.kind == hk_characters;
-            bytes[kTapeHeaderTypeOffset] = static_cast<char>(characters ? kHeaderCharacters : kHeaderNumbers);
+            bytes[kTapeHeaderTypeOffset] = static_cast<char>(characters ? kTapeHeaderCharacters : kTapeHeaderNumbers);
             put(kTapeHeaderParam1Offset, ArrayNameByte(fields.variable, characters) << 8);
-            if (old->kind != fields.kind) put(kTapeHeaderParam2Offset, kNoAutostart);
+            if (old->kind != fields.kind) put(kTapeHeaderParam2Offset, kTapeNoAutostart);
             break;
         }
         case hk_bytes:
         case hk_screen:
-            bytes[kTapeHeaderTypeOffset] = static_cast<char>(kHeaderBytes);
+            bytes[kTapeHeaderTypeOffset] = static_cast<char>(kTapeHeaderBytes);
             put(kTapeHeaderParam1Offset, fields.address);
-            if (old->kind != hk_bytes && old->kind != hk_screen) put(kTapeHeaderParam2Offset, kNoAutostart);
+            if (old->kind != hk_bytes && old->kind != hk_screen) put(kTapeHeaderParam2Offset, kTapeNoAutostart);
             break;
     }
     TSpectrumFile scratch;
@@ -622,23 +616,23 @@ bool ComposeFileBlocks(const TComposedFile& file, filetypes kind, TSpectrumFile&
     header.length = length;
     switch (file.kind) {
         case ck_code:
-            header.type = kHeaderBytes;
+            header.type = kTapeHeaderBytes;
             header.param1 = file.address;
             break;
         case ck_screen:
-            header.type = kHeaderBytes;
-            header.param1 = kScreenStart;
+            header.type = kTapeHeaderBytes;
+            header.param1 = kTapeScreenAddress;
             break;
         case ck_program:
-            header.type = kHeaderProgram;
+            header.type = kTapeHeaderProgram;
             header.length = length + LengthOf(file.variables);
-            header.param1 = file.line >= 0 ? file.line : kNoAutostart;
+            header.param1 = file.line >= 0 ? file.line : kTapeNoAutostart;
             header.param2 = length;
             break;
         case ck_numbers:
         case ck_characters: {
             const bool characters = file.kind == ck_characters;
-            header.type = characters ? kHeaderCharacters : kHeaderNumbers;
+            header.type = characters ? kTapeHeaderCharacters : kTapeHeaderNumbers;
             header.param1 = ArrayNameByte(file.variable, characters) << 8;
             break;
         }

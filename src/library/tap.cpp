@@ -42,13 +42,6 @@ constexpr std::size_t kHeaderLength = 11;
 constexpr std::size_t kHeaderParam1 = 13;
 constexpr std::size_t kHeaderParam2 = 15;
 
-constexpr int kHeaderProgram = 0;
-constexpr int kHeaderNumArray = 1;
-constexpr int kHeaderCharArray = 2;
-constexpr int kHeaderBytes = 3;
-constexpr int kNoAutostart = 32768;
-constexpr int kScreenAddress = 16384;
-
 bool IsHeaderType(blocktypes type) {
     return (type >= tapeprogramheader && type <= tapescreensheader) || type == tapecustomheader;
 }
@@ -81,9 +74,9 @@ int AddHeaderBlock(TSpectrumFile& document, bytestring header, int headerType, b
         args = {name, byteAt(header, kHeaderType), length, param1, param2, storedChecksum & 0xFF};
     } else {
         switch (headerType) {
-            case kHeaderProgram: {
+            case kTapeHeaderProgram: {
                 const int vars = std::max(0, length - param2);
-                if (param1 < kNoAutostart) {
+                if (param1 < kTapeNoAutostart) {
                     type = tapeprogramlineheader;
                     args = {name, param1, param2, vars};
                 } else {
@@ -92,16 +85,16 @@ int AddHeaderBlock(TSpectrumFile& document, bytestring header, int headerType, b
                 }
                 break;
             }
-            case kHeaderNumArray:
-            case kHeaderCharArray: {
+            case kTapeHeaderNumbers:
+            case kTapeHeaderCharacters: {
                 std::string variable(1, static_cast<char>(((param1 >> 8) & 31) | 0x60));
-                variable += headerType == kHeaderNumArray ? "()" : "$()";
-                type = headerType == kHeaderNumArray ? tapenumheader : tapealphaheader;
+                variable += headerType == kTapeHeaderNumbers ? "()" : "$()";
+                type = headerType == kTapeHeaderNumbers ? tapenumheader : tapealphaheader;
                 args = {name, variable, length};
                 break;
             }
-            case kHeaderBytes:
-                if (param1 == kScreenAddress && length == kScreenLength) {
+            case kTapeHeaderBytes:
+                if (param1 == kTapeScreenAddress && length == kScreenLength) {
                     type = tapescreensheader;
                     args = {name};
                 } else {
@@ -618,10 +611,10 @@ std::uint8_t LoadBasin(TSpectrumFile& document, std::string_view bytes, const TL
     const std::string_view data = bytes.substr(kTapeHeaderLength);
     if (data.empty()) return code;
     const int headerType = byteAt(header, kHeaderType);
-    if (kind == bsdfile && headerType != kHeaderNumArray && headerType != kHeaderCharArray)
+    if (kind == bsdfile && headerType != kTapeHeaderNumbers && headerType != kTapeHeaderCharacters)
         return fail(br_missingarray);
     if (getWordLE(header, kHeaderLength) != data.size()) return fail(br_unmatchinglength);
-    AddHeaderBlock(document, bytestring(header), kind == bscfile ? kHeaderBytes : headerType, true, 0, -1);
+    AddHeaderBlock(document, bytestring(header), kind == bscfile ? kTapeHeaderBytes : headerType, true, 0, -1);
     document.AddBlock(standardblock, bytestring(data), static_cast<int>(data.size()), -1);
     return code;
 }

@@ -70,6 +70,13 @@ std::int64_t TapeLargestRecord(int prefixKind);
 inline constexpr int kTapeHeaderLength = 17;
 inline constexpr int kTapeHeaderFlag = 0;
 inline constexpr int kTapeDataFlag = 255;
+// A tape header's type byte, and what its fields mean.
+inline constexpr int kTapeHeaderProgram = 0;
+inline constexpr int kTapeHeaderNumbers = 1;
+inline constexpr int kTapeHeaderCharacters = 2;
+inline constexpr int kTapeHeaderBytes = 3;
+inline constexpr int kTapeNoAutostart = 32768;      // a program's autostart line of 32768 or more: none
+inline constexpr int kTapeScreenAddress = 16384;    // a SCREEN$ is bytes of 6912 loaded here
 
 // The XOR of the flag and all data bytes.
 std::uint8_t TapeChecksum(int flag, std::string_view data);
