@@ -361,8 +361,13 @@ private:
             doc_.AddInfoBlock(tzxgenericpulses, {text});
             return pz_ok;
         }
+        std::uint64_t count = 0;
+        for (const TPulsePair& pair : pairs) count += pair.count;
+        const bool highAfter = (count & 1) != 0;
         TDataBlock data;
-        if (NextIs(kTagData) && DecodeData(chunks_[next_].body, data)) {
+        // A record only where the data goes on at the level the pulses leave: a DATA block that
+        // starts at the other level is no continuation of them.
+        if (NextIs(kTagData) && DecodeData(chunks_[next_].body, data) && data.high == highAfter) {
             TTurboPilot turbo;
             const bool standard = IsStandardPilot(pairs) && IsStandardData(data);
             if (standard || (IsTurboPilot(pairs, turbo) && TwoEqualPulses(data.zero) && TwoEqualPulses(data.one))) {
@@ -383,9 +388,7 @@ private:
         }
         StartAt(false);
         AddPulseBlocks(pairs);
-        std::uint64_t count = 0;
-        for (const TPulsePair& pair : pairs) count += pair.count;
-        high_ = (count & 1) != 0;
+        high_ = highAfter;
         return pz_ok;
     }
 

@@ -68,8 +68,9 @@ bytestring Record(int flag, std::string_view data) {
     return record;
 }
 
-bytestring StandardData(std::string_view record) {
-    return DataBody(static_cast<std::uint32_t>(record.size() * 8), 945, {855, 855}, {1710, 1710}, record);
+// Data after a standard pilot and its two syncs, an odd number of pulses: it starts high.
+bytestring StandardData(std::string_view record, bool high = true) {
+    return DataBody((high ? 0x80000000u : 0) | static_cast<std::uint32_t>(record.size() * 8), 945, {855, 855}, {1710, 1710}, record);
 }
 
 const bytestring kBytes = Record(255, "\x01\x02\x03");
@@ -269,7 +270,7 @@ TEST(PzxRead, StandardPilotGivesTapeRecord) {
     for (const bool zeroFirst : {false, true}) {
         bytestring pulses = zeroFirst ? Words({0}) : bytestring();
         pulses += Words({0x8000 | 8063, 2168, 667, 735});
-        const bytestring file = Header() + Block("PULS", pulses) + Block("DATA", StandardData(header)) +
+        const bytestring file = Header() + Block("PULS", pulses) + Block("DATA", StandardData(header, !zeroFirst)) +
                                 Block("PAUS", PauseBody(3500000));
         TLoaded loaded;
         Load(loaded, file);
@@ -308,14 +309,16 @@ TEST(PzxRead, TurboPilotForms) {
         {"zero, pilot and two syncs", Words({0, 0x8000 | 3000, 2000, 600, 700}), "600;  2nd sync pulses:700"},
     };
     for (const auto& c : cases) {
+        // The data starts at the level the pulses leave: high after an odd number of them.
+        const bool high = c.pulses.substr(0, 2) == Words({0});
         const bytestring file = Header() + Block("PULS", c.pulses) +
-                                Block("DATA", DataBody(40, 945, {800, 800}, {1600, 1600}, kBytes)) +
+                                Block("DATA", DataBody((high ? 0x80000000u : 0) | 40, 945, {800, 800}, {1600, 1600}, kBytes)) +
                                 Block("PAUS", PauseBody(7000));
         TLoaded loaded;
         Load(loaded, file);
         ASSERT_EQ(loaded.code, pz_ok) << c.name;
         // After a zero pulse the pilot starts high: a signal level block first.
-        if (c.pulses.substr(0, 2) == Words({0})) {
+        if (high) {
             ASSERT_FALSE(loaded.blocks.empty());
             EXPECT_EQ(loaded.blocks.front().type, cswsetsignallevel) << c.name;
             loaded.blocks.erase(loaded.blocks.begin());
@@ -441,7 +444,7 @@ TEST(PzxRead, WithoutConvertBlocksKeepTheirPzxForm) {
     EXPECT_EQ(loaded.blocks[0].description2, "2168 *8063, 667, 735");
     EXPECT_EQ(loaded.blocks[1].type, pzxdatablock);
     EXPECT_EQ(loaded.document.GetDescription1(3), "  Data stream (Last bits:8;  Extra pulse:945)");
-    EXPECT_EQ(loaded.blocks[1].description2, "0-Bit pulses:855, 855;  1-Bit pulses:1710, 1710;  Initial signal level:low");
+    EXPECT_EQ(loaded.blocks[1].description2, "0-Bit pulses:855, 855;  1-Bit pulses:1710, 1710;  Initial signal level:high");
     EXPECT_EQ(loaded.blocks[2].type, pzxpauseblock);
     EXPECT_EQ(loaded.blocks[2].description2, "Delay in ms:1000;  Initial signal level:high");
 }
@@ -795,6 +798,10 @@ TEST(PzxRoundTrip, TailsAndLevelsComeBack) {
         {"record after a record without a tail",
          Header() + standardPilot(8063) + data(header, true, 0) + Block("PULS", Words({0, 0x8000 | 3223, 2168, 667, 735})) +
              data(kBytes, false, 945) + Block("PAUS", PauseBody(3500000))},
+        // A pilot whose data starts at the other level than the pulses leave: no record of them.
+        {"data at another level than the pilot leaves",
+         Header() + Block("PULS", Words({0, 0x8000 | 300, 2000, 0x8002, 600})) +
+             Block("DATA", DataBody(38, 0, {800, 800}, {1600, 1600}, kBytes))},
         // Pure data that starts high, then pulses.
         {"data starting high", Header() + Block("DATA", DataBody(0x80000001u, 0, {855, 855}, {1710, 1710}, bytestring(1, '\0'))) +
                                    Block("PULS", Words({0, 0x8002, 200}))},
