@@ -628,6 +628,21 @@ bool TDSKImage::PutImageData(std::int64_t offset, std::string_view bytes) {
     return true;
 }
 
+bool TDSKImage::Stored(std::int64_t offset, std::int64_t size) const {
+    if (offset < 0 || size < 0 || offset + size > ImageSize()) return false;
+    const auto start = static_cast<std::size_t>(offset);
+    const std::size_t end = start + static_cast<std::size_t>(size);
+    auto ref = std::upper_bound(order_.begin(), order_.end(), start,
+                                [](std::size_t at, const TSectorRef& r) { return at < r.offset; });
+    if (ref != order_.begin()) --ref;
+    for (; ref != order_.end() && ref->offset < end; ++ref) {
+        const std::size_t stored = disk.sides[ref->side].tracks[ref->track].sectors[ref->sector].data.size();
+        // The part of the range in this sector's slot must end within its data.
+        if (std::min(end, ref->offset + static_cast<std::size_t>(ref->slot)) > ref->offset + stored) return false;
+    }
+    return true;
+}
+
 std::int64_t TDSKImage::BlockOffset(int unit) const {
     return reservedBytes_ + static_cast<std::int64_t>(unit) * BlockSize();
 }
@@ -1124,6 +1139,9 @@ std::uint8_t TDskWriter::Allocate() {
     const int units = image_->DataBlocks();
     TBinaryArray used(0, units - 1);
     for (int unit = 0; unit < image_->DirectoryBlocks(); ++unit) used.SetBit(unit);
+    // Units in sectors shorter than their slot would lose what is written there.
+    for (int unit = image_->DirectoryBlocks(); unit < units; ++unit)
+        if (!image_->Stored(image_->BlockOffset(unit), image_->BlockSize())) used.SetBit(unit);
     // Files whose data the disk already holds keep their units.
     for (int i = 0; i < image_->FileCount(); ++i) {
         const auto& kept = static_cast<const TDSKFile&>(*image_->GetFile(i));
@@ -1297,6 +1315,8 @@ std::uint8_t TDskWriter::Write(bytestring& out, bool& notAllSaved) {
     if (image_->ImageSize() == 0 || image_->BlockSize() < 1 || image_->MaxDirEntries() * entrySize < entrySize ||
         image_->ReservedSize(2) >= image_->ImageSize())
         return dr_writeerror;
+    // A directory in sectors shorter than their slot would not keep the entries written there.
+    if (!image_->Stored(image_->ReservedSize(1), image_->ReservedSize(2) - image_->ReservedSize(1))) return dr_corrupt;
 
     code = WalkDiskFiles(
         doc_, notAllSaved, [](blocktypes type) { return type >= dskprogramheader && type <= dskheaderless; },

@@ -191,6 +191,9 @@ public:
     // Writes bytes into the sector data at an offset of GetImageData's order; false, writing
     // nothing, when they would run past its end.
     bool PutImageData(std::int64_t offset, std::string_view bytes);
+    // Whether every byte of the range lies in a sector's own data: a sector shorter than its
+    // track's largest leaves a gap in that order which the file does not store.
+    bool Stored(std::int64_t offset, std::int64_t size) const;
     int IsBlockAllocated() const override { return 1; }
     int FirstDataBlock() const override { return disk.specification.directoryBlocks; }
     bool ReadDiskBlock(int unit, bytestring& out) const override;

@@ -480,6 +480,54 @@ TEST(DskWriter, SavingTwiceGivesTheSameValidImage) {
     EXPECT_EQ(ImageOf(again).FileCount(), 2);
 }
 
+// An extended DSK container (of 9 sectors of 512 bytes a track) in which one sector holds
+// only `length` bytes: the track's slot keeps 512 bytes for it, the file stores fewer.
+bytestring WithShortSector(const bytestring& sectors, int track, int sector, int length) {
+    bytestring container = DskContainer(sectors, 40, true);
+    const std::size_t trackStart = 256 + static_cast<std::size_t>(track) * (256 + 9 * 512);
+    putWordLE(container, trackStart + 24 + 8 * static_cast<std::size_t>(sector) + 6, static_cast<unsigned>(length));
+    container.erase(trackStart + 256 + static_cast<std::size_t>(sector) * 512 + static_cast<std::size_t>(length),
+                    512 - static_cast<std::size_t>(length));
+    // The track takes whole 256-byte units; the rest of its last one is padding.
+    const int units = (256 + 8 * 512 + length + 255) / 256;
+    container.insert(trackStart + 256 + 8 * 512 + static_cast<std::size_t>(length),
+                     static_cast<std::size_t>(units * 256 - (256 + 8 * 512 + length)), '\0');
+    container[52 + static_cast<std::size_t>(track)] = static_cast<char>(units);
+    return container;
+}
+
+// What the writer puts into the part of a slot that a short sector does not store would be
+// lost in the file: new data goes to units stored whole, and a directory that is not stored
+// whole is not written at all.
+TEST(DskWriter, ShortSectorsKeepNothingWritten) {
+    TRecordingUserInterface ui;
+    {
+        // Block 2 lies in sectors 5 and 6 of track 1; sector 5 holds 100 bytes.
+        TSpectrumFile document;
+        ASSERT_EQ(Load(document, WithShortSector(TPlus3Flat().sectors, 1, 4, 100), ui), dskfile);
+        AddProgram(document, "PROG", bytestring(800, 'p'));
+        bytestring saved;
+        ASSERT_TRUE(Save(document, saved, ui)) << ::testing::PrintToString(ui.texts());
+        TSpectrumFile again;
+        ASSERT_EQ(Load(again, saved, ui), dskfile);
+        ASSERT_EQ(ImageOf(again).FileCount(), 1);
+        const auto& file = static_cast<const TDSKFile&>(*ImageOf(again).GetFile(0));
+        EXPECT_EQ(file.status, de_fileok);
+        EXPECT_EQ(file.Blocks(), std::vector<std::int32_t>{3});
+        EXPECT_EQ(file.data.substr(128, 800), bytestring(800, 'p'));
+    }
+    {
+        // The directory's third sector holds nothing.
+        TSpectrumFile document;
+        ASSERT_EQ(Load(document, WithShortSector(TPlus3Flat().sectors, 1, 2, 0), ui), dskfile);
+        AddProgram(document, "PROG", "program");
+        ui.messages.clear();
+        bytestring saved;
+        EXPECT_FALSE(Save(document, saved, ui));
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{"Image is corrupt!"});
+    }
+}
+
 TEST(DskWriter, FaultsOfTheBlocksStopTheSaveWithTheirMessage) {
     struct Case {
         std::string name;
