@@ -528,6 +528,29 @@ TEST(DskWriter, ShortSectorsKeepNothingWritten) {
     }
 }
 
+// Without reserved tracks the specification is the directory's first entry: it is no file, and
+// saving keeps it, so the disk reads back in its own format.
+TEST(DskWriter, ASpecificationInTheDirectoryStaysAndIsNoFile) {
+    TPlus3Flat flat;
+    flat.sectors[5] = 0;  // no reserved track: the directory is in the first two blocks
+    flat.sectors.replace(16, 16, bytestring(16, '\0'));  // the rest of that entry is not free
+    const bytestring program = Plus3File(0, "program", 10, 7);
+    flat.sectors.replace(32, 32, Plus3Entry("FIRST   BAS", 0, 2, {2}));
+    flat.sectors.replace(2048, program.size(), program);
+    TRecordingUserInterface ui;
+    TSpectrumFile document;
+    ASSERT_EQ(Load(document, DskContainer(flat.sectors, 40, false), ui), dskfile);
+    EXPECT_EQ(ImageOf(document).FileCount(), 1);
+    AddProgram(document, "SECOND", "program two");
+    bytestring saved;
+    ASSERT_TRUE(Save(document, saved, ui)) << ::testing::PrintToString(ui.texts());
+    TSpectrumFile again;
+    ASSERT_EQ(Load(again, saved, ui), dskfile);
+    EXPECT_EQ(ImageOf(again).FileCount(), 2);
+    EXPECT_EQ(ImageOf(again).ReservedTracks(), 0);
+    EXPECT_GE(FindHeader(again, "PROGR \"FIRST.BAS\" LINE 10"), 0);
+}
+
 TEST(DskWriter, FaultsOfTheBlocksStopTheSaveWithTheirMessage) {
     struct Case {
         std::string name;
