@@ -56,20 +56,33 @@ void BM_BlocksListingLargeTape(benchmark::State& state) {
 }
 BENCHMARK(BM_BlocksListingLargeTape)->Unit(benchmark::kMillisecond);
 
-// The window opens the file, lists the program in the editor and shows the block list.
-void BM_WindowOpenLargeTape(benchmark::State& state) {
+// A new window (made and shown outside the timing) opens the file, lists the program in the
+// editor, shows the block list and paints.
+void OpenInNewWindow(benchmark::State& state, const QString& path) {
     TSilentUserInterface ui;
-    TMainForm window{QString()};
-    window.SetUserInterface(&ui);
-    window.resize(900, 640);
-    window.show();
-    QCoreApplication::processEvents();
-    const QString path = QString::fromStdString(largeTapePath());
     for (auto _ : state) {
-        if (!window.OpenFile(path)) std::abort();
-        QCoreApplication::processEvents();
+        state.PauseTiming();
+        {
+            TMainForm window{QString()};
+            window.SetUserInterface(&ui);
+            window.resize(900, 640);
+            window.show();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+            if (!window.OpenFile(path)) std::abort();
+            QCoreApplication::processEvents();
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
     }
 }
+
+void BM_WindowOpenLargeTape(benchmark::State& state) { OpenInNewWindow(state, QString::fromStdString(largeTapePath())); }
 BENCHMARK(BM_WindowOpenLargeTape)->Unit(benchmark::kMillisecond);
 
+// The same for the bundled sample: what the window itself costs to open a file.
+void BM_WindowOpenSample(benchmark::State& state) { OpenInNewWindow(state, QStringLiteral(QW_SAMPLE_TAPE)); }
+BENCHMARK(BM_WindowOpenSample)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+

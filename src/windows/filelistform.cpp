@@ -53,13 +53,15 @@ public:
         bar_.show();
         bar_.setRange(0, scaled(maximum_));
         bar_.setValue(0);
-        repaint(true);
+        repaint();
     }
 
+    // The bar takes a new value only when it may paint: QProgressBar repaints at once on each
+    // visible change, which for a tape of thousands of blocks cost more than the load itself.
     bool progress(std::int64_t position) override {
-        if (depth_ == 0) return true;
+        if (depth_ == 0 || !due()) return true;
         bar_.setValue(scaled(std::clamp<std::int64_t>(position, 0, maximum_)));
-        repaint(false);
+        repaint();
         return true;
     }
 
@@ -83,10 +85,12 @@ private:
         return static_cast<int>(value * 1000000 / maximum_);
     }
 
-    // Lets the bar paint now and then; user input waits until the operation is over, so the
-    // document cannot be changed under the running operation.
-    void repaint(bool now) {
-        if (!now && shown_.isValid() && shown_.elapsed() < 50) return;
+    // The bar paints at most every 50 ms.
+    bool due() const { return !shown_.isValid() || shown_.elapsed() >= 50; }
+
+    // Lets the bar paint; user input waits until the operation is over, so the document cannot
+    // be changed under the running operation.
+    void repaint() {
         shown_.start();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
