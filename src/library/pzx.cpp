@@ -291,10 +291,12 @@ private:
 
     bool NextIs(std::string_view tag) const { return next_ < chunks_.size() && chunks_[next_].tag == tag; }
 
-    // The milliseconds of a sound PAUS block that follows, which is consumed; else 0.
+    // The milliseconds of a sound PAUS block that follows, which is consumed; else 0. A pause
+    // longer than a block's pause holds (65535 ms) stays a pause block of its own.
     int TakePause() {
         if (!NextIs(kTagPause) || chunks_[next_].body.size() != 4) return 0;
         const int ms = PauseMs(chunks_[next_].body);
+        if (ms > 0xFFFF) return 0;
         ++next_;
         if (ms > 0) high_ = false;  // the writer plays a pause at the low level
         return ms;

@@ -802,6 +802,10 @@ TEST(PzxRoundTrip, TailsAndLevelsComeBack) {
         {"data at another level than the pilot leaves",
          Header() + Block("PULS", Words({0, 0x8000 | 300, 2000, 0x8002, 600})) +
              Block("DATA", DataBody(38, 0, {800, 800}, {1600, 1600}, kBytes))},
+        // A pause longer than a block's own pause field (65535 ms) after data stays a pause.
+        {"data and a pause of 70 s",
+         Header() + Block("DATA", DataBody(12, 0, {79, 65530}, {65535, 79}, "\xF0\x30")) +
+             Block("PAUS", PauseBody(70000u * 3500u))},
         // Pure data that starts high, then pulses.
         {"data starting high", Header() + Block("DATA", DataBody(0x80000001u, 0, {855, 855}, {1710, 1710}, bytestring(1, '\0'))) +
                                    Block("PULS", Words({0, 0x8002, 200}))},
