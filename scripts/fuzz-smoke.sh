@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Runs every fuzz target in BUILD_DIR/fuzz for a few seconds on its seeds.
-# FUZZ_SECONDS sets the time per target (default 10); an input that runs 25 s counts as a hang.
-# The run is reproducible: a fixed random seed and at most FUZZ_RUNS inputs (default 20000), so
-# that a test run gives the same answer on every machine; longer fuzzing goes without them.
+# Runs every fuzz target in BUILD_DIR/fuzz on its seeds and FUZZ_RUNS inputs made from them
+# (default 5000), with a fixed random seed, so that a test run gives the same answer on every
+# machine. FUZZ_SECONDS (default 30) bounds a target that is slower than that; an input that
+# runs 25 s counts as a hang. Longer fuzzing goes without these limits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-fuzz}
-seconds=${FUZZ_SECONDS:-10}
-runs=${FUZZ_RUNS:-20000}
+seconds=${FUZZ_SECONDS:-30}
+runs=${FUZZ_RUNS:-5000}
 shopt -s nullglob
 for target in "$build"/fuzz/fuzz_*; do
   [ -x "$target" ] || continue

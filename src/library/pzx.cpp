@@ -291,12 +291,14 @@ private:
 
     bool NextIs(std::string_view tag) const { return next_ < chunks_.size() && chunks_[next_].tag == tag; }
 
-    // The milliseconds of a sound PAUS block that follows, which is consumed; else 0. A pause
-    // longer than a block's pause holds (65535 ms) stays a pause block of its own.
-    int TakePause() {
+    // The milliseconds of a sound PAUS block after `data`, which is consumed; else 0. Only what
+    // the writer gives back the same way becomes the block's pause: after the tail pulse the
+    // writer plays before a pause (`writerTail`), and at most 65535 ms (what a block's pause
+    // holds); anything else stays a pause block of its own.
+    int TakePause(const TDataBlock& data, int writerTail) {
         if (!NextIs(kTagPause) || chunks_[next_].body.size() != 4) return 0;
         const int ms = PauseMs(chunks_[next_].body);
-        if (ms > 0xFFFF) return 0;
+        if (ms > 0xFFFF || (ms > 0 && data.tail != writerTail)) return 0;
         ++next_;
         if (ms > 0) high_ = false;  // the writer plays a pause at the low level
         return ms;
@@ -313,7 +315,7 @@ private:
     // block of its own, as the writer plays a tail only before a pause.
     int RecordPause(const TDataBlock& data, bool& tail) {
         high_ = LevelAfter(data);
-        const int pause = TakePause();
+        const int pause = TakePause(data, kRecordTail);
         tail = pause == 0 && data.tail > 0;
         return pause;
     }
@@ -454,16 +456,20 @@ private:
             data.zero[0] == data.one[1]) {
             // The writer plays samples from the low level and stays at the last one's level.
             high_ = LastSampleHigh(data.data, data.lastBits);
-            const int pause = TakePause();
+            const int pause = TakePause(data, kLongTail);
             doc_.AddFormattedBlock(tzxdirectrecording, {data.zero[0], data.lastBits}, bytestring(data.data), length,
                                    pause);
+            if (pause == 0 && data.tail > 0) {
+                AddTail(data);
+                high_ = !high_;
+            }
             return pz_ok;
         }
         // Anything else: generalized data with two symbols of one bit each. The group stands on
         // its own; joined to the block before it, a writer would take it for part of that one.
         StartAt(data.high);
         high_ = LevelAfter(data);
-        const int pause = TakePause();
+        const int pause = TakePause(data, kLongTail);
         const std::int64_t totd = length == 0 ? 0 : (std::int64_t{length} - 1) * 8 + data.lastBits;
         const std::size_t npd = std::max(data.zero.size(), data.one.size());
         doc_.AddInfoBlockWithPause(tzxgeneralizeddata, {totd, npd, totd, 1}, pause, false);
@@ -473,6 +479,7 @@ private:
             doc_.AddInfoBlock(tzxdatasymbols, {symbol, kTzxPolarityTexts[0], JoinNumbers(pulses)}, true);
         }
         doc_.AddBlock(tzxdatastream, bytestring(data.data), length, -1, true);
+        if (pause == 0 && data.tail > 0) AddTail(data);
         return pz_ok;
     }
 

@@ -396,7 +396,7 @@ TEST(PzxRead, DataOnItsOwn) {
 TEST(PzxRead, OtherDataBecomesGeneralizedGroup) {
     TLoaded loaded;
     Load(loaded, Header() + Block("STOP", Words({0})) +
-                     Block("DATA", DataBody(13, 0, {300, 400, 500}, {600}, "\x12\x34")) +
+                     Block("DATA", DataBody(13, 3500, {300, 400, 500}, {600}, "\x12\x34")) +
                      Block("PAUS", PauseBody(3500 * 20)));
     ASSERT_EQ(loaded.code, pz_ok);
     ASSERT_EQ(loaded.blocks.size(), 5u);
@@ -656,15 +656,26 @@ TEST(PzxWrite, PzxDataBlockChecks) {
     }
 }
 
+// Other data comes back as the same DATA block with the pause after it: the pause is the
+// block's own where the data ends in the writer's tail before a pause (1 ms), else a pause
+// block of its own, and a tail without a pause a pulse after it.
 TEST(PzxWrite, GeneralizedDataFromPzxComesBackAsTheSameData) {
-    const bytestring body = DataBody(13, 0, {300, 400, 500}, {600}, "\x12\x30");
-    TLoaded loaded;
-    Load(loaded, Header() + Block("DATA", body) + Block("PAUS", PauseBody(3500 * 20)));
-    ASSERT_EQ(loaded.code, pz_ok);
-    const bytestring out = Save(loaded.document);
-    EXPECT_EQ(Split(out), (std::vector<std::string>{"PZXT", "DATA", "PAUS"}));
-    EXPECT_EQ(BodyOf(out, "DATA"), DataBody(13, 3500, {300, 400, 500}, {600}, "\x12\x30"));
-    EXPECT_EQ(BodyOf(out, "PAUS"), PauseBody(3500 * 20));
+    for (const unsigned tail : {3500u, 0u, 800u}) {
+        const bytestring file = Header() + Block("DATA", DataBody(13, tail, {300, 400, 500}, {600}, "\x12\x30")) +
+                                Block("PAUS", PauseBody(3500 * 20));
+        TLoaded loaded;
+        Load(loaded, file);
+        ASSERT_EQ(loaded.code, pz_ok);
+        EXPECT_EQ(loaded.blocks[0].pause, tail == 3500 ? "20" : "0") << tail;
+        const bytestring out = Save(loaded.document);
+        if (tail == 800) {
+            EXPECT_EQ(Split(out), (std::vector<std::string>{"PZXT", "DATA", "PULS", "PAUS"}));
+            EXPECT_EQ(BodyOf(out, "DATA"), DataBody(13, 0, {300, 400, 500}, {600}, "\x12\x30"));
+            EXPECT_EQ(BodyOf(out, "PULS").substr(BodyOf(out, "PULS").size() - 2), Words({800}));
+        } else {
+            EXPECT_EQ(out, file) << tail;
+        }
+    }
 }
 
 // A generalized group as the TZX reader makes it: pilot and sync symbols with their stream,
