@@ -57,8 +57,9 @@ void BM_BlocksListingLargeTape(benchmark::State& state) {
 BENCHMARK(BM_BlocksListingLargeTape)->Unit(benchmark::kMillisecond);
 
 // A new window (made and shown outside the timing) opens the file, lists the program in the
-// editor, shows the block list and paints.
-void OpenInNewWindow(benchmark::State& state, const QString& path) {
+// editor, shows the block list and paints; `passes` event loop passes follow the open (the
+// first paints what the window shows, later ones finish the layout of a long program).
+void OpenInNewWindow(benchmark::State& state, const QString& path, int passes = 1) {
     TSilentUserInterface ui;
     for (auto _ : state) {
         state.PauseTiming();
@@ -70,7 +71,7 @@ void OpenInNewWindow(benchmark::State& state, const QString& path) {
             QCoreApplication::processEvents();
             state.ResumeTiming();
             if (!window.OpenFile(path)) std::abort();
-            QCoreApplication::processEvents();
+            for (int k = 0; k < passes; ++k) QCoreApplication::processEvents();
             state.PauseTiming();
         }
         state.ResumeTiming();
@@ -79,6 +80,11 @@ void OpenInNewWindow(benchmark::State& state, const QString& path) {
 
 void BM_WindowOpenLargeTape(benchmark::State& state) { OpenInNewWindow(state, QString::fromStdString(largeTapePath())); }
 BENCHMARK(BM_WindowOpenLargeTape)->Unit(benchmark::kMillisecond);
+
+void BM_WindowOpenLargeTapeAndIdle(benchmark::State& state) {
+    OpenInNewWindow(state, QString::fromStdString(largeTapePath()), 3);
+}
+BENCHMARK(BM_WindowOpenLargeTapeAndIdle)->Unit(benchmark::kMillisecond);
 
 // The same for the bundled sample: what the window itself costs to open a file.
 void BM_WindowOpenSample(benchmark::State& state) { OpenInNewWindow(state, QStringLiteral(QW_SAMPLE_TAPE)); }

@@ -1,6 +1,7 @@
 #include "document/document.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace qw {
@@ -54,6 +55,17 @@ void TEditorDocument::InsertLine(std::size_t row, bytestring bytes, bool stateCh
     states_.insert(states_.begin() + static_cast<std::ptrdiff_t>(row), TLineState{});
     markAround(row, stateChanged);
     markLine(row + 1);
+}
+
+void TEditorDocument::InsertLines(std::size_t row, std::vector<bytestring> lines, bool stateChanged) {
+    if (lines.empty()) return;
+    if (row > lines_.size()) row = lines_.size();
+    const auto at = static_cast<std::ptrdiff_t>(row);
+    lines_.insert(lines_.begin() + at, std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+    states_.insert(states_.begin() + at, lines.size(), TLineState{});
+    for (std::size_t k = 0; k < lines.size(); ++k) markLine(row + k);
+    markAround(row, stateChanged);
+    markLine(row + lines.size());
 }
 
 void TEditorDocument::DeleteLine(std::size_t row, bool stateChanged) {

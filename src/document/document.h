@@ -71,6 +71,8 @@ public:
     void AppendLine(bytestring bytes, bool stateChanged = false);
     // Inserts before `row` (row == LineCount() appends).
     void InsertLine(std::size_t row, bytestring bytes, bool stateChanged = false);
+    // Inserts lines before `row` in one step (a long text in one move, not one per line).
+    void InsertLines(std::size_t row, std::vector<bytestring> lines, bool stateChanged = false);
     // Deletes a line; deleting the only line leaves one empty line.
     void DeleteLine(std::size_t row, bool stateChanged = false);
 

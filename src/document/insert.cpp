@@ -1,6 +1,7 @@
 #include "document/insert.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "document/items.h"
 
@@ -163,8 +164,9 @@ bool InsertTextAtCaret(TEditingContext& context, std::string_view text, TInsertF
         const std::size_t last = lines.size() - 1;
         end = {static_cast<std::int32_t>(lines[last].size() + 1), static_cast<std::int32_t>(row + last)};
         document.SetLine(row, head + lines[0]);
-        for (std::size_t i = 1; i < last; ++i) document.InsertLine(row + i, std::move(lines[i]));
-        document.InsertLine(row + last, lines[last] + tail);
+        lines[last] += tail;
+        document.InsertLines(row + 1, std::vector<bytestring>(std::make_move_iterator(lines.begin() + 1),
+                                                              std::make_move_iterator(lines.end())));
     }
     if (stateChanged) document.MarkFrom(row);
 

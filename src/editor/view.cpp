@@ -124,7 +124,7 @@ void TDocumentView::findWidestLine() {
     }
 }
 
-void TDocumentView::Layout(TCanvas& canvas) {
+bool TDocumentView::Layout(TCanvas& canvas, int bottom) {
     TViewCaches& c = *caches_;
     c.ForgetCanvasFont();
     std::vector<TLineState>& states = document_.States();
@@ -177,6 +177,14 @@ void TDocumentView::Layout(TCanvas& canvas) {
         structural = true;
     }
 
+    // A pass over a text never measured may stop below `bottom` once the caret's line is done.
+    std::size_t lastRow = n;  // rows from here on are left for a later pass
+    std::size_t caretLine = 0;
+    TTextPosition caretAt;
+    const bool bounded = bottom < std::numeric_limits<int>::max() && c.dirtyRows.size() == n;
+    if (bounded && document_.FindCaret(caretAt)) caretLine = static_cast<std::size_t>(caretAt.row);
+    int measuredBottom = 0;
+
     // Measure the dirty rows, and the rows after them whose start state changed.
     lineTops_.resize(n + 1);
     TLineWalker walker(*this, canvas);
@@ -188,6 +196,10 @@ void TDocumentView::Layout(TCanvas& canvas) {
     std::size_t next = 0;  // index into the dirty rows
     std::size_t row = c.dirtyRows.empty() ? n : c.dirtyRows.front();
     while (row < n) {
+        if (bounded && measuredBottom > bottom && row > caretLine) {
+            lastRow = row;
+            break;
+        }
         TLineState& s = states[row];
         if (!s.layoutValid) {
             const int oldHeight = s.lineHeight, oldWidth = s.lineWidth;
@@ -195,6 +207,7 @@ void TDocumentView::Layout(TCanvas& canvas) {
             s.lineHeight = measured.lineHeight;
             s.lineWidth = measured.lineWidth;
             s.layoutValid = true;
+            measuredBottom += s.lineHeight;
             if (row + 1 < n) CarryLineState(measured.endState, states[row + 1]);
             if (measured.caretFound) {
                 caretMeasured = true;
@@ -256,6 +269,7 @@ void TDocumentView::Layout(TCanvas& canvas) {
         caret_.lineTop = lineTops_[caretRow];
         caret_.lineBottom = lineTops_[caretRow] + states[caretRow].lineHeight;
     }
+    return lastRow == n;
 }
 
 int TDocumentView::LineTop(std::size_t row) const {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -148,7 +149,10 @@ public:
     // The layout pass: measures every line whose layout-valid flag is clear and works out the
     // numerator column, line tops, total height, widest line and the caret information. Work on
     // untouched lines is limited to integer bookkeeping from the first changed row on.
-    void Layout(TCanvas& canvas);
+    // When every line needs measuring (a new text, another font or zoom), `bottom` bounds the
+    // pass: the lines below that document y and below the caret's line are left unmeasured,
+    // taking no height, for a later pass. False when lines were left so.
+    bool Layout(TCanvas& canvas, int bottom = std::numeric_limits<int>::max());
 
     int NumeratorWidth() const { return numeratorWidth_; }
     int TotalHeight() const { return totalHeight_; }

@@ -266,9 +266,10 @@ void TEditorView::idle() { PaintPending(true); }
 
 TRect TEditorView::viewRect() const { return TRect{scrollX_, scrollY_, paintBox_->width(), paintBox_->height()}; }
 
-void TEditorView::layoutNow() {
-    view_.Layout(measureCanvas_);
-    layoutPending_ = false;
+void TEditorView::layoutNow(int bottom) {
+    // A bounded pass measures what the view shows of a new text; the next idle pass does the rest.
+    layoutPending_ = !view_.Layout(measureCanvas_, bottom);
+    if (layoutPending_) scheduleIdle(0);
     updateScrollBars();
     if (scrollToCaretPending_) {
         scrollToCaretPending_ = false;
@@ -312,7 +313,7 @@ void TEditorView::ScrollTo(int x, int y) {
 
 bool TEditorView::PaintPending(bool fromIdle) {
     if (layoutPending_) {
-        layoutNow();
+        layoutNow(fromIdle ? scrollY_ + paintBox_->height() : std::numeric_limits<int>::max());
         refreshPending_ = true;
     } else if (refreshPending_) {
         updateScrollBars();
@@ -345,8 +346,8 @@ bool TEditorView::PaintPending(bool fromIdle) {
 void TEditorView::PaintBoxPaint(QWidget& box) {
     const QSize size(std::max(1, box.width()), std::max(1, box.height()));
     if (picture_.size() != size) {
-        // The picture must fit the box before anything can be shown.
-        if (layoutPending_) layoutNow();
+        // The picture must fit the box before anything can be shown; what it shows must be laid out.
+        if (layoutPending_) layoutNow(scrollY_ + size.height());
         picture_ = QImage(size, QImage::Format_RGB32);
         TQtCanvas canvas(picture_);
         repaintPending_ = !view_.Paint(canvas, viewRect());

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -212,7 +213,8 @@ protected:
 private:
     void scheduleIdle(int delay = 0);
     void idle();
-    void layoutNow();
+    // Lays out the text; with a `bottom` (a document y) perhaps only down to there.
+    void layoutNow(int bottom = std::numeric_limits<int>::max());
     void updateScrollBars();
     void updateStatus();
     void takeSystemColours();

@@ -580,6 +580,34 @@ TEST_F(DocumentView, HitTestPicksTheItemWhoseMiddleIsAtOrRightOfX) {
     }
 }
 
+// A pass bounded at a document y measures a new text down to there and the caret's line,
+// leaves the rest for the next pass, and that pass gives what one whole pass gives.
+TEST_F(DocumentView, ABoundedLayoutMeasuresTheViewAndTheCaretLineFirst) {
+    std::vector<bytestring> lines(200, "line");
+    lines[10] = "a line wider than the others";
+    for (const std::size_t caretRow : {std::size_t{0}, std::size_t{120}}) {
+        std::vector<bytestring> text = lines;
+        text[caretRow] += caret;
+        setText(text);
+        EXPECT_FALSE(view.Layout(canvas, 100)) << caretRow;
+        // 16-pixel lines: rows 0-6 reach below y 100; the caret's line is measured too.
+        const std::size_t measured = std::max<std::size_t>(7, caretRow + 1);
+        EXPECT_EQ(view.LineTop(measured - 1), static_cast<int>(16 * (measured - 1))) << caretRow;
+        EXPECT_EQ(view.TotalHeight(), static_cast<int>(16 * measured)) << caretRow;
+        EXPECT_EQ(view.Caret().lineTop, static_cast<int>(16 * caretRow)) << caretRow;
+        EXPECT_TRUE(view.Layout(canvas, 100)) << "the rest is no new text: measured whole";
+
+        TEditorDocument again;
+        again.SetLines(text);
+        TDocumentView whole{again, palette};
+        EXPECT_TRUE(whole.Layout(canvas));
+        EXPECT_EQ(view.TotalHeight(), whole.TotalHeight());
+        EXPECT_EQ(view.WidestLine(), whole.WidestLine());
+        EXPECT_EQ(view.LineTop(199), whole.LineTop(199));
+        EXPECT_EQ(view.Caret().lineTop, whole.Caret().lineTop);
+    }
+}
+
 TEST_F(DocumentView, ScrollToCaretMovesAsLittleAsNeeded) {
     std::vector<bytestring> lines(100, "line");
     lines[50] += caret;
