@@ -62,8 +62,7 @@ void TEditorDocument::InsertLines(std::size_t row, std::vector<bytestring> lines
     if (row > lines_.size()) row = lines_.size();
     const auto at = static_cast<std::ptrdiff_t>(row);
     lines_.insert(lines_.begin() + at, std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
-    states_.insert(states_.begin() + at, lines.size(), TLineState{});
-    for (std::size_t k = 0; k < lines.size(); ++k) markLine(row + k);
+    states_.insert(states_.begin() + at, lines.size(), TLineState{});  // fresh records: to be measured
     markAround(row, stateChanged);
     markLine(row + lines.size());
 }

@@ -611,16 +611,20 @@ bool TDSKImage::SetImageData(std::string_view data) {
     return true;
 }
 
+std::vector<TDSKImage::TSectorRef>::const_iterator TDSKImage::SectorAt(std::size_t at) const {
+    // The order is by offset: the last sector starting at or before `at`.
+    auto ref = std::upper_bound(order_.begin(), order_.end(), at,
+                                [](std::size_t offset, const TSectorRef& r) { return offset < r.offset; });
+    if (ref != order_.begin()) --ref;
+    return ref;
+}
+
 bool TDSKImage::PutImageData(std::int64_t offset, std::string_view bytes) {
     if (offset < 0 || offset + static_cast<std::int64_t>(bytes.size()) > ImageSize()) return false;
     const auto start = static_cast<std::size_t>(offset);
     const std::size_t end = start + bytes.size();
     flat_.replace(start, bytes.size(), bytes);
-    // The sectors the bytes fall into; the order is by offset.
-    auto ref = std::upper_bound(order_.begin(), order_.end(), start,
-                                [](std::size_t at, const TSectorRef& r) { return at < r.offset; });
-    if (ref != order_.begin()) --ref;
-    for (; ref != order_.end() && ref->offset < end; ++ref) {
+    for (auto ref = SectorAt(start); ref != order_.end() && ref->offset < end; ++ref) {
         bytestring& sector = disk.sides[ref->side].tracks[ref->track].sectors[ref->sector].data;
         sector.assign(flat_, ref->offset, sector.size());
     }
@@ -632,10 +636,7 @@ bool TDSKImage::Stored(std::int64_t offset, std::int64_t size) const {
     if (offset < 0 || size < 0 || offset + size > ImageSize()) return false;
     const auto start = static_cast<std::size_t>(offset);
     const std::size_t end = start + static_cast<std::size_t>(size);
-    auto ref = std::upper_bound(order_.begin(), order_.end(), start,
-                                [](std::size_t at, const TSectorRef& r) { return at < r.offset; });
-    if (ref != order_.begin()) --ref;
-    for (; ref != order_.end() && ref->offset < end; ++ref) {
+    for (auto ref = SectorAt(start); ref != order_.end() && ref->offset < end; ++ref) {
         const std::size_t stored = disk.sides[ref->side].tracks[ref->track].sectors[ref->sector].data.size();
         // The part of the range in this sector's slot must end within its data.
         if (std::min(end, ref->offset + static_cast<std::size_t>(ref->slot)) > ref->offset + stored) return false;

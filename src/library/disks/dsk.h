@@ -223,6 +223,8 @@ public:
 private:
     void BuildLogicalOrder();
     const TDSKSector* FirstSector() const;
+    // The sector in whose slot the byte at `at` of the flat data lies.
+    std::vector<TSectorRef>::const_iterator SectorAt(std::size_t at) const;
 
     std::vector<TSectorRef> order_;
     bytestring flat_;
