@@ -716,10 +716,10 @@ std::uint8_t TDSKImage::ReadDirectory() {
     InitEntryStatus(slots, de_reserved);
     const bool wide = WideBlockNumbers();
 
-    // Without reserved tracks, a specification in the first sector is the directory's first
+    // Without reserved tracks, the format record in the first sector is the directory's first
     // entry: no file, and kept as it stands, since the format is read from it.
     const TDSKSector* firstSector = FirstSector();
-    const bool specificationInDirectory =
+    const bool formatInDirectory =
         reservedBytes_ == 0 && firstSector && TDSKSpecification::FromBytes(firstSector->data);
 
     // Entries with one name belong to one file, in the order of their first entry.
@@ -739,7 +739,7 @@ std::uint8_t TDSKImage::ReadDirectory() {
         }
         if (user > 15 || byteAt(entry, 12) > 31) continue;
         // A specification written over the first directory sector (CPC data disks).
-        if (slot == 0 && (specificationInDirectory ||
+        if (slot == 0 && (formatInDirectory ||
                           (AllBytes(entry.substr(16), kFreeEntry) && !AllBytes(entry.substr(0, 16), kFreeEntry))))
             continue;
         const std::string name = EntryName(entry);

@@ -528,9 +528,9 @@ TEST(DskWriter, ShortSectorsKeepNothingWritten) {
     }
 }
 
-// Without reserved tracks the specification is the directory's first entry: it is no file, and
+// Without reserved tracks the format record is the directory's first entry: it is no file, and
 // saving keeps it, so the disk reads back in its own format.
-TEST(DskWriter, ASpecificationInTheDirectoryStaysAndIsNoFile) {
+TEST(DskWriter, AFormatRecordInTheDirectoryStaysAndIsNoFile) {
     TPlus3Flat flat;
     flat.sectors[5] = 0;  // no reserved track: the directory is in the first two blocks
     flat.sectors.replace(16, 16, bytestring(16, '\0'));  // the rest of that entry is not free
