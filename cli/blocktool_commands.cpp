@@ -88,10 +88,7 @@ int importFile(const TImportOptions& options, TTerminalUserInterface& ui) {
     file.name = options.named ? options.name : std::filesystem::path(options.source).filename().string();
 
     bytestring bytes;
-    if (!ReadWholeFile(options.source, bytes)) {
-        ui.error("Could not read file " + options.source);
-        return 1;
-    }
+    if (!ReadWholeFile(options.source, bytes, &ui)) return 1;
     if (!ReadComposeSource(bytes, file, ui)) return 1;
 
     TOpenFile target(ui);

@@ -56,6 +56,13 @@ bool ReadWholeFile(const std::string& path, bytestring& bytes, std::string* reas
     return true;
 }
 
+bool ReadWholeFile(const std::string& path, bytestring& bytes, TUserInterface* ui) {
+    std::string reason;
+    if (ReadWholeFile(path, bytes, &reason)) return true;
+    if (ui) ui->error("Could not read file " + path + ": " + reason);
+    return false;
+}
+
 namespace {
 
 bool writeAll(int fd, std::string_view bytes) {

@@ -15,6 +15,9 @@ inline constexpr const char* kWriteFailedMessage = "Could not write file to disk
 // ("No such file or directory") in `reason` when one is given.
 bool ReadWholeFile(const std::string& path, bytestring& bytes, std::string* reason = nullptr);
 
+// The same, a failure shown through `ui` (when given) as "Could not read file PATH: REASON".
+bool ReadWholeFile(const std::string& path, bytestring& bytes, TUserInterface* ui);
+
 // Why WriteFileSafely wrote nothing.
 enum class TWriteFailure {
     wf_none,

@@ -111,11 +111,7 @@ filetypes LoadContainerPath(TSpectrumFile& document, const std::string& path, TU
     if (damaged) *damaged = false;
     if (ReportUnsupported(path, ui)) return invalidfile;
     bytestring bytes;
-    std::string reason;
-    if (!ReadWholeFile(path, bytes, &reason)) {
-        ui.error("Could not read file " + path + ": " + reason);
-        return invalidfile;
-    }
+    if (!ReadWholeFile(path, bytes, &ui)) return invalidfile;
     return LoadContainerDocument(document, bytes, path, ui, options, damaged);
 }
 
@@ -162,11 +158,7 @@ bool TBlockListControl::LoadContainerFile(const std::string& path, bool implodeT
     if (kind) *kind = invalidfile;
     if (path.empty()) return false;
     bytestring bytes;
-    std::string reason;
-    if (!ReadWholeFile(path, bytes, &reason)) {
-        ui_.error("Could not read file " + path + ": " + reason);
-        return false;
-    }
+    if (!ReadWholeFile(path, bytes, &ui_)) return false;
     return LoadContainer(bytes, path, implodeTzxGroups, true, kind);
 }
 

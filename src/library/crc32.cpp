@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace qw {
 
@@ -18,10 +17,24 @@ std::uint32_t Crc32(std::string_view data) {
     return static_cast<std::uint32_t>(crc);
 }
 
-std::string CrcText(std::string_view data) {
-    char buffer[9];
-    std::snprintf(buffer, sizeof buffer, "%08X", static_cast<unsigned>(Crc32(data)));
-    return buffer;
+std::string CrcText(std::string_view data) { return CrcValueText(Crc32(data)); }
+
+std::string CrcValueText(std::uint32_t value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 15];
+    return text;
+}
+
+std::optional<std::uint32_t> CrcTextValue(std::string_view text) {
+    if (text.size() != 8) return std::nullopt;
+    std::uint32_t value = 0;
+    for (const char c : text) {
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0) return std::nullopt;
+        value = value << 4 | static_cast<std::uint32_t>(digit);
+    }
+    return value;
 }
 
 }  // namespace qw

@@ -231,11 +231,7 @@ filetypes LoadFromStream(TSpectrumFile& document, std::string_view bytes, const 
 filetypes LoadSpectrumFile(TSpectrumFile& document, const std::string& path, TLoadOptions options, bool* damaged) {
     if (damaged) *damaged = false;
     bytestring bytes;
-    std::string reason;
-    if (!ReadWholeFile(path, bytes, &reason)) {
-        if (options.ui) options.ui->error("Could not read file " + path + ": " + reason);
-        return invalidfile;
-    }
+    if (!ReadWholeFile(path, bytes, options.ui)) return invalidfile;
     options.fileName = path;
     options.fileSize = static_cast<std::int64_t>(bytes.size());
     return LoadFromStream(document, bytes, options, damaged);
